@@ -1,0 +1,21 @@
+// mask.h - preparation of the working mask (set bit = paper, clear = ink).
+#ifndef REVERSE_MASK_MASK_H
+#define REVERSE_MASK_MASK_H
+
+#include <cstdint>
+
+namespace reverse {
+
+// Sets every clear run of 1 to 9 pixels, first along every row, then along
+// every column of the mask as the row pass left it. Cannot fail.
+void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height);
+
+// Sets every clear pixel that lies strictly inside the image and whose
+// eight neighbours are all clear, reading only the mask as it was before
+// the call. Returns 0, or 4 (mask unchanged) when its scratch bitmap
+// cannot be obtained.
+int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height);
+
+}  // namespace reverse
+
+#endif
