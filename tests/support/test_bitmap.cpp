@@ -27,10 +27,11 @@ TestBitmap TestBitmap::FromArt(const std::vector<std::string> &art) {
     const int32_t width = height == 0 ? 0 : static_cast<int32_t>(art[0].size());
     TestBitmap bitmap(width, height, false);
     for (int32_t y = 0; y < height; ++y) {
-        if (static_cast<int32_t>(art[y].size()) != width)
+        const std::string &line = art[static_cast<size_t>(y)];
+        if (static_cast<int32_t>(line.size()) != width)
             throw std::invalid_argument("ragged art");
         for (int32_t x = 0; x < width; ++x) {
-            const char c = art[y][x];
+            const char c = line[static_cast<size_t>(x)];
             bitmap.Put(x, y, c == '#' || c == 'X' || c == '1');
         }
     }
@@ -38,11 +39,11 @@ TestBitmap TestBitmap::FromArt(const std::vector<std::string> &art) {
 }
 
 bool TestBitmap::Get(int32_t x, int32_t y) const {
-    return (storage_[y][x >> 3] & (0x80u >> (x & 7))) != 0;
+    return (storage_[static_cast<size_t>(y)][static_cast<size_t>(x >> 3)] & (0x80u >> (x & 7))) != 0;
 }
 
 void TestBitmap::Put(int32_t x, int32_t y, bool set) {
-    uint8_t &byte = storage_[y][x >> 3];
+    uint8_t &byte = storage_[static_cast<size_t>(y)][static_cast<size_t>(x >> 3)];
     const uint8_t bit = static_cast<uint8_t>(0x80u >> (x & 7));
     byte = static_cast<uint8_t>(set ? (byte | bit) : (byte & ~bit));
 }

@@ -41,7 +41,9 @@ public:
     void RandomizeSpareBits(uint32_t seed);
 
     // Row y's pixel bytes followed by its guard bytes.
-    const std::vector<uint8_t> &RowStorage(int32_t y) const { return storage_[y]; }
+    const std::vector<uint8_t> &RowStorage(int32_t y) const {
+        return storage_[static_cast<size_t>(y)];
+    }
     // True when every guard byte still holds kGuardValue.
     bool GuardsIntact() const;
 
