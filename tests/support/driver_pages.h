@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,30 +186,6 @@ inline std::vector<RectTuple> ReportedRects(const std::vector<Box> &blocks, size
     std::vector<RectTuple> rects;
     for (size_t i = 0; i < count && i < blocks.size(); ++i) rects.push_back(ReportedRect(blocks[i]));
     return rects;
-}
-
-// Empty when the two bitmaps hold the same bytes (spare bits included),
-// else the number of differing pixels and the first few of them.
-inline std::string PageDifference(const TestBitmap &actual, const TestBitmap &expected) {
-    if (actual == expected) return {};
-    std::ostringstream out;
-    if (actual.width() != expected.width() || actual.height() != expected.height()) {
-        out << "size " << actual.width() << "x" << actual.height() << " vs " << expected.width()
-            << "x" << expected.height();
-        return out.str();
-    }
-    int64_t differing = 0;
-    for (int32_t y = 0; y < actual.height(); ++y)
-        for (int32_t x = 0; x < actual.width(); ++x)
-            if (actual.Get(x, y) != expected.Get(x, y)) {
-                if (differing < 8)
-                    out << " (" << x << "," << y << ")=" << (actual.Get(x, y) ? "ink" : "paper");
-                ++differing;
-            }
-    std::ostringstream head;
-    head << differing << " pixels differ";
-    if (differing == 0) head << " (spare bits differ)";
-    return head.str() + out.str();
 }
 
 // ---------------------------------------------------------------------

@@ -18,11 +18,11 @@ namespace reverse_test {
 
 // The working mask of a page: every pixel byte complemented.
 inline TestBitmap ComplementOf(const TestBitmap &page) {
-    TestBitmap source = page;
     TestBitmap mask(page.width(), page.height(), false);
     for (int32_t y = 0; y < page.height(); ++y)
         for (int32_t i = 0; i < page.rowBytes(); ++i)
-            mask.rows()[y][i] = static_cast<uint8_t>(~source.rows()[y][i]);
+            mask.rows()[y][i] =
+                static_cast<uint8_t>(~page.RowStorage(y)[static_cast<size_t>(i)]);
     return mask;
 }
 

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -91,38 +91,9 @@ inline void Scatter(TestBitmap &bitmap, Lcg &random, uint32_t percentSet, int32_
 // differ, lists the first differing pixels and spare-bit bytes.
 inline ::testing::AssertionResult SameBitmap(const TestBitmap &actual,
                                              const TestBitmap &expected) {
-    if (actual.width() != expected.width() || actual.height() != expected.height())
-        return ::testing::AssertionFailure()
-               << "size " << actual.width() << "x" << actual.height() << " vs expected "
-               << expected.width() << "x" << expected.height();
-    if (actual == expected) return ::testing::AssertionSuccess();
-    std::ostringstream out;
-    int shown = 0;
-    int64_t differing = 0;
-    for (int32_t y = 0; y < actual.height(); ++y)
-        for (int32_t x = 0; x < actual.width(); ++x)
-            if (actual.Get(x, y) != expected.Get(x, y)) {
-                ++differing;
-                if (shown < 12) {
-                    out << " (" << x << "," << y << ")=" << actual.Get(x, y) << " want "
-                        << expected.Get(x, y) << ";";
-                    ++shown;
-                }
-            }
-    const int32_t last = actual.rowBytes() - 1;
-    int spareShown = 0;
-    if (actual.width() % 8 != 0)
-        for (int32_t y = 0; y < actual.height() && spareShown < 4; ++y) {
-            const auto index = static_cast<size_t>(last);
-            const unsigned a = actual.RowStorage(y)[index];
-            const unsigned e = expected.RowStorage(y)[index];
-            if (a != e) {
-                out << " row " << y << " last byte 0x" << std::hex << a << " want 0x" << e
-                    << std::dec << ";";
-                ++spareShown;
-            }
-        }
-    return ::testing::AssertionFailure() << differing << " pixels differ:" << out.str();
+    const std::string difference = PageDifference(actual, expected);
+    if (difference.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << difference;
 }
 
 }  // namespace reverse_test

@@ -1,5 +1,6 @@
 #include "test_bitmap.h"
 
+#include <sstream>
 #include <stdexcept>
 
 namespace reverse_test {
@@ -110,6 +111,40 @@ TestBitmap &TestBitmap::operator=(const TestBitmap &other) {
 void TestBitmap::RebuildTable() {
     table_.clear();
     for (auto &row : storage_) table_.push_back(row.data());
+}
+
+std::string PageDifference(const TestBitmap &actual, const TestBitmap &expected) {
+    if (actual == expected) return {};
+    std::ostringstream out;
+    if (actual.width() != expected.width() || actual.height() != expected.height()) {
+        out << "size " << actual.width() << "x" << actual.height() << " vs expected "
+            << expected.width() << "x" << expected.height();
+        return out.str();
+    }
+    int64_t differing = 0;
+    for (int32_t y = 0; y < actual.height(); ++y)
+        for (int32_t x = 0; x < actual.width(); ++x)
+            if (actual.Get(x, y) != expected.Get(x, y)) {
+                if (differing < 12)
+                    out << " (" << x << "," << y << ")=" << (actual.Get(x, y) ? "ink" : "paper");
+                ++differing;
+            }
+    if (actual.width() % 8 != 0) {
+        const auto last = static_cast<size_t>(actual.rowBytes() - 1);
+        int shown = 0;
+        for (int32_t y = 0; y < actual.height() && shown < 4; ++y) {
+            const unsigned a = actual.RowStorage(y)[last];
+            const unsigned e = expected.RowStorage(y)[last];
+            if (a != e) {
+                out << " row " << y << " last byte 0x" << std::hex << a << " want 0x" << e
+                    << std::dec << ";";
+                ++shown;
+            }
+        }
+    }
+    std::ostringstream head;
+    head << differing << " pixels differ";
+    return head.str() + out.str();
 }
 
 }  // namespace reverse_test

@@ -70,6 +70,11 @@ private:
     std::vector<uint8_t *> table_;
 };
 
+// Empty when the two bitmaps hold the same bytes (spare bits included),
+// else the number of differing pixels, the first few of them and the
+// first rows whose spare bits differ.
+std::string PageDifference(const TestBitmap &actual, const TestBitmap &expected);
+
 }  // namespace reverse_test
 
 #endif
