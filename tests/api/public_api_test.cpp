@@ -1,7 +1,9 @@
 // The library as a host sees it: the shared object, its one exported
 // function, the two records of fixed layout, a C caller, and calls from
 // several threads at once.
+#if !defined(_WIN32)
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -210,7 +212,9 @@ TEST(PublicApi, ConcurrentCallsGiveTheSerialResults) {
 }
 
 // ---------------------------------------------------------------------
-// The shared object's exports.
+// The shared object's exports (the Windows DLL's are checked from its
+// export table and by a host that loads it by name, tests/platform/).
+#if !defined(_WIN32)
 
 std::string LibraryPath() {
     auto function = &ReverseVideo;
@@ -252,6 +256,7 @@ TEST(PublicApi, SharedObjectExportsReverseVideoAndNothingElseOfItsOwn) {
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(names, std::set<std::string>{"ReverseVideo"});
 }
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace reverse_test
