@@ -14,7 +14,10 @@ set(CMAKE_C_COMPILER ${REVERSE_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${REVERSE_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${REVERSE_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${REVERSE_MINGW_TRIPLE})
+# Libraries, headers and packages come from the target's tree only; a
+# project may add roots of its own (such as an installed Reverse for
+# Windows) with -DCMAKE_FIND_ROOT_PATH=...
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${REVERSE_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
