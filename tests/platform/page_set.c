@@ -176,8 +176,12 @@ static void DrawScene(Page *page, Rng *rng) {
     for (int32_t i = 0; i < specks; ++i) {
         const int32_t x = RandomIn(rng, 0, page->width - 1);
         const int32_t y = RandomIn(rng, 0, page->height - 1);
-        Fill(page, x, y, x + RandomIn(rng, 0, 2), y + RandomIn(rng, 0, 2),
-             (int)(NextRandom(rng) % 2u));
+        /* One draw per statement: the order of evaluation of a call's
+         * arguments differs between compilers. */
+        const int32_t w = RandomIn(rng, 0, 2);
+        const int32_t h = RandomIn(rng, 0, 2);
+        const int ink = (int)(NextRandom(rng) % 2u);
+        Fill(page, x, y, x + w, y + h, ink);
     }
 }
 
@@ -343,8 +347,9 @@ static int RunCase(ReverseVideoEntry entry, const Case *c, const Page *page, Out
     memset(block, kGuardByte, stride * (size_t)rows + 1u);
     for (int32_t y = 0; y < rows; ++y) {
         table[y] = block + stride * (size_t)(rows - 1 - y);
-        memcpy(table[y], page->bytes + (size_t)y * (size_t)page->rowBytes,
-               (size_t)page->rowBytes);
+        if (page->rowBytes > 0) /* a page of width 0 or less has no bytes */
+            memcpy(table[y], page->bytes + (size_t)y * (size_t)page->rowBytes,
+                   (size_t)page->rowBytes);
     }
 
     RegionRect regions[kMaxRects + 1];
@@ -378,7 +383,9 @@ static int RunCase(ReverseVideoEntry entry, const Case *c, const Page *page, Out
         intact = intact && regions[i].left == kSentinel && regions[i].top == kSentinel &&
                  regions[i].right == kSentinel && regions[i].bottom == kSentinel;
     for (int32_t y = 0; y < rows; ++y) {
-        memcpy(out->bytes + (size_t)y * (size_t)page->rowBytes, table[y], (size_t)page->rowBytes);
+        if (page->rowBytes > 0)
+            memcpy(out->bytes + (size_t)y * (size_t)page->rowBytes, table[y],
+                   (size_t)page->rowBytes);
         for (size_t g = 0; g < kGuardBytes; ++g)
             intact = intact && table[y][(size_t)page->rowBytes + g] == kGuardByte;
     }

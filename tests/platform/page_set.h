@@ -3,8 +3,9 @@
  * must agree byte for byte, and the file of expected results that carries
  * one build's outcome to the other.
  *
- * The pages are drawn by deterministic code (a seeded xorshift generator
- * and plain integer arithmetic), so every platform draws the same bytes;
+ * The pages are drawn by deterministic code (a seeded xorshift generator,
+ * plain integer arithmetic, each random draw in a statement of its own),
+ * so every platform and compiler draws the same bytes;
  * the file keeps, for each page, a digest of the drawn page (to tell a
  * drawing fault from a library fault), the result code, the block count,
  * the reported rectangles and the whole output page, stored as the
