@@ -53,6 +53,71 @@ bool ReadPnmSize(const std::string &path, std::int64_t &width, std::int64_t &hei
     return ok;
 }
 
+// The sample layout of a TIFF's first page, read from its first directory.
+// Leptonica's TIFF header reader refuses layouts it cannot decode (such as
+// 32-bit or floating-point samples) without saying why; this tells such
+// a file from a damaged one.
+struct TiffSampleLayout {
+    std::uint32_t bitsPerSample = 1;
+    std::uint32_t samplesPerPixel = 1;
+    std::uint32_t sampleFormat = 1;  // 1 = unsigned integer
+};
+
+bool ReadTiffSampleLayout(const std::string &path, TiffSampleLayout &layout) {
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    unsigned char header[8];
+    bool ok = std::fread(header, 1, 8, file) == 8 &&
+              ((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M'));
+    const bool little = header[0] == 'I';
+    auto number = [&](const unsigned char *bytes, int count) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < count; ++i) {
+            const int at = little ? count - 1 - i : i;
+            value = (value << 8) | bytes[at];
+        }
+        return value;
+    };
+    unsigned char entry[12];
+    if (ok) {
+        ok = std::fseek(file, static_cast<long>(number(header + 4, 4)), SEEK_SET) == 0 &&
+             std::fread(entry, 1, 2, file) == 2;
+    }
+    const std::uint32_t entries = ok ? number(entry, 2) : 0;
+    for (std::uint32_t i = 0; ok && i < entries; ++i) {
+        ok = std::fread(entry, 1, 12, file) == 12;
+        const std::uint32_t tag = number(entry, 2);
+        const std::uint32_t type = number(entry + 2, 2);
+        // A SHORT value sits in the first two bytes of the value field; for
+        // several values (one per sample) the first is as good as any.
+        const std::uint32_t count = number(entry + 4, 4);
+        const std::uint32_t value = type == 3 ? number(entry + 8, 2) : number(entry + 8, 4);
+        if (type == 3 && count > 2) {
+            continue;  // stored elsewhere; keep the defaults
+        }
+        if (tag == 258) layout.bitsPerSample = value;
+        if (tag == 277) layout.samplesPerPixel = value;
+        if (tag == 339) layout.sampleFormat = value;
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool IsDecodableLayout(const TiffSampleLayout &layout) {
+    const std::uint32_t bits = layout.bitsPerSample;
+    return (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
+           layout.samplesPerPixel >= 1 && layout.samplesPerPixel <= 4 && layout.sampleFormat == 1;
+}
+
+std::string LayoutText(const TiffSampleLayout &layout) {
+    return std::to_string(layout.bitsPerSample) + " bits per sample, " +
+           std::to_string(layout.samplesPerPixel) + " samples per pixel" +
+           (layout.sampleFormat == 1 ? std::string()
+                                     : ", sample format " + std::to_string(layout.sampleFormat));
+}
+
 // Makes a 1-bpp page (1 = ink) of a decoded page, with a note when it had
 // to be binarised. Returns the status of the conversion.
 ExitStatus BinarisePage(Pix *decoded, std::size_t pageNumber, bool severalPages,
@@ -167,6 +232,13 @@ ReadResult ReadInputPages(const std::string &path) {
                 return Failure(ExitStatus::TooLarge, tooLarge);
             }
         }
+        l_int32 magic = IFF_UNKNOWN;
+        TiffSampleLayout layout;
+        if (findFileFormat(path.c_str(), &magic) == 0 && IsTiffFormat(magic) &&
+            ReadTiffSampleLayout(path, layout) && !IsDecodableLayout(layout)) {
+            return Failure(ExitStatus::UnsupportedDepth,
+                           "unsupported pixel layout: " + LayoutText(layout));
+        }
         return Failure(ExitStatus::InputCorrupt,
                        "not a readable image (unknown format or damaged header)");
     }
@@ -196,6 +268,12 @@ ReadResult ReadInputPages(const std::string &path) {
         std::size_t offset = 0;
         do {
             PixHandle page(pixReadFromMultipageTiff(path.c_str(), &offset));
+            TiffSampleLayout layout;
+            if (!page && decoded.empty() && ReadTiffSampleLayout(path, layout) &&
+                !IsDecodableLayout(layout)) {
+                return Failure(ExitStatus::UnsupportedDepth,
+                               "unsupported pixel layout: " + LayoutText(layout));
+            }
             if (!page) {
                 return Failure(ExitStatus::InputCorrupt,
                                "cannot decode page " + std::to_string(decoded.size() + 1) +
