@@ -65,13 +65,18 @@ TEST_P(PixRowsWidth, RoundTripIsExact) {
     l_int32 same = 0;
     pixEqual(pix.get(), back.get(), &same);
     EXPECT_TRUE(same);
-    // Set pad bits in the packed page must not reach Leptonica's pad bits.
-    if (width % 32 != 0) {
-        for (std::size_t y = 0; y < 7; ++y) page.rows[y][page.rowBytes - 1] |= 0xFFu >> (width % 8);
+    // Set spare bits in the packed page must not reach Leptonica's pad bits.
+    if (width % 8 != 0) {
+        const auto spare = static_cast<unsigned char>(0xFFu >> (width % 8));
+        for (std::size_t y = 0; y < 7; ++y) page.rows[y][page.rowBytes - 1] |= spare;
         PixHandle fromDirty(reverse_video::PackedPageToPix(page));
-        l_uint32 *line = pixGetData(fromDirty.get());
-        const l_uint32 lastWord = line[pixGetWpl(fromDirty.get()) - 1];
-        EXPECT_EQ(lastWord & (0xFFFFFFFFu >> (width % 32)), 0u);
+        const l_int32 wpl = pixGetWpl(fromDirty.get());
+        for (l_int32 y = 0; y < 7; ++y) {
+            const l_uint32 lastWord = pixGetData(fromDirty.get())[y * wpl + wpl - 1];
+            EXPECT_EQ(lastWord & (0xFFFFFFFFu >> (width % 32)), 0u) << "row " << y;
+        }
+        pixEqual(pix.get(), fromDirty.get(), &same);
+        EXPECT_TRUE(same);
     }
 }
 
