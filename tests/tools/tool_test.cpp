@@ -187,6 +187,20 @@ TEST(ToolJson, FieldsOfEachPage) {
     EXPECT_TRUE(std::regex_match(run.out, object)) << run.out;
 }
 
+// A failed file is an object with its error and exit status; names are
+// escaped as JSON strings.
+TEST(ToolJson, FailuresAndEscapedNames) {
+    const std::string folder = FreshFolder();
+    WriteFileBytes(folder + "/say \"hi\".pbm", ReadFileBytes(ExamplesFolder() + "/sample.pbm"));
+    const ToolRun run = RunTool(folder, {"say \"hi\".pbm", "missing.png", "--json"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out.rfind("[\n  {\"file\": \"say \\\"hi\\\".pbm\", \"page\": 1, ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(",\n  {\"file\": \"missing.png\", \"error\": \"cannot open: No such file "
+                           "or directory\", \"status\": 2}\n]\n"),
+              std::string::npos)
+        << run.out;
+}
+
 // A grey page is binarised (and says so), then corrected.
 TEST(ToolGrey, BinarisedThenCorrected) {
     const std::string folder = FreshFolder();

@@ -26,6 +26,11 @@ std::string JsonString(const std::string &text) {
 std::vector<std::string> FormatJsonObjects(const FileReport &report) {
     std::vector<std::string> objects;
     const std::string file = JsonString(report.input);
+    if (report.status != ExitStatus::Ok) {
+        objects.push_back("{\"file\": " + file + ", \"error\": " + JsonString(report.message) +
+                          ", \"status\": " + std::to_string(ToInt(report.status)) + "}");
+        return objects;
+    }
     for (const PageReport &page : report.pages) {
         std::string object = "{\"file\": " + file + ", \"page\": " + std::to_string(page.page) +
                              ", \"width\": " + std::to_string(page.width) +
@@ -42,11 +47,6 @@ std::vector<std::string> FormatJsonObjects(const FileReport &report) {
         object += "], \"result\": " + std::to_string(page.result) +
                   ", \"milliseconds\": " + milliseconds + "}";
         objects.push_back(object);
-    }
-    if (report.status != ExitStatus::Ok) {
-        objects.clear();
-        objects.push_back("{\"file\": " + file + ", \"error\": " + JsonString(report.message) +
-                          ", \"status\": " + std::to_string(ToInt(report.status)) + "}");
     }
     return objects;
 }
