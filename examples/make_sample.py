@@ -55,9 +55,9 @@ def new_page():
 
 def fill(page, x0, y0, x1, y1, ink):
     """Fills columns x0..x1-1 and rows y0..y1-1 with ink (1) or paper (0)."""
-    for y in range(max(0, y0), min(HEIGHT, y1)):
+    for y in range(max(0, y0), min(len(page), y1)):
         row = page[y]
-        for x in range(max(0, x0), min(WIDTH, x1)):
+        for x in range(max(0, x0), min(len(row), x1)):
             row[x] = ink
 
 

@@ -1,0 +1,62 @@
+// tool_harness.h - running reverse-video from tests, and the pages and
+// direct library calls its results are compared with.
+#ifndef REVERSE_TESTS_TOOL_HARNESS_H
+#define REVERSE_TESTS_TOOL_HARNESS_H
+
+#include "pix_rows.h"
+#include "reverse.h"
+
+#include <leptonica/allheaders.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tool_tests {
+
+struct ToolRun {
+    int status = -1;  // exit status, -1 when the tool did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs reverse-video with the arguments in folder (its working folder).
+ToolRun RunTool(const std::string &folder, const std::vector<std::string> &arguments);
+
+// A fresh, empty folder for the running test, under the build tree.
+std::string FreshFolder();
+
+std::string ExamplesFolder();
+std::string ReadFileBytes(const std::string &path);
+void WriteFileBytes(const std::string &path, const std::string &bytes);
+bool FileExists(const std::string &path);
+std::vector<std::string> FolderEntries(const std::string &folder);  // sorted names
+
+// A page's pixels after ReverseVideo, and the blocks it reported.
+struct Corrected {
+    reverse_video::PackedPage page;
+    std::vector<RegionRect> blocks;
+};
+
+// Calls ReverseVideo directly on a copy of page (maxRegions 64, the
+// tool's default).
+Corrected CorrectDirectly(const reverse_video::PackedPage &page);
+
+// A page of the given size with a reverse-video block (a dark ground with
+// light bars cut into it), thin ink strokes elsewhere, and ink in the last
+// column so that the end of every row matters. Returned as a 1-bpp Pix.
+Pix *DrawTestPage(int width, int height, unsigned int seed);
+
+// The packed pixels of a page as Leptonica reads it from path.
+reverse_video::PackedPage ReadPackedPage(const std::string &path, int pageIndex = 0);
+
+// The blocks as the tool prints them, one "left top right bottom" line each.
+std::string BlockLines(const std::vector<RegionRect> &blocks);
+
+// True when the two pages have the same size and the same pixels (spare
+// bits after the last pixel of a row are ignored).
+bool SamePixels(const reverse_video::PackedPage &a, const reverse_video::PackedPage &b);
+
+}  // namespace tool_tests
+
+#endif
