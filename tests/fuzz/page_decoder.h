@@ -48,7 +48,7 @@ inline int32_t PageRowBytes(int32_t width) { return width / 8 + (width % 8 != 0 
 // The mask of the spare bits in a row's last byte; 0 when width is a
 // multiple of 8.
 inline uint8_t SpareBitMask(int32_t width) {
-    return width % 8 == 0 ? 0 : static_cast<uint8_t>(0xFFu >> (width % 8));
+    return static_cast<uint8_t>(width % 8 == 0 ? 0u : 0xFFu >> (width % 8));
 }
 
 // Decodes data into a page; never fails.
