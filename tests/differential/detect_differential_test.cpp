@@ -294,6 +294,30 @@ std::vector<PointCase> PointCases() {
         if (i % 2 == 1) std::shuffle(points.begin() + 1, points.end(), random);
         cases.push_back({points, 200, 120});
     }
+    // Outlines with a left or right side that wanders, so that no column
+    // on that side, or only one far from the end, is thick; some flush
+    // with the page's first or last column.
+    for (int i = 0; i < 200; ++i) {
+        const auto y0 = static_cast<int32_t>(random() % 40);
+        const int32_t y1 = y0 + 50 + static_cast<int32_t>(random() % 30);
+        const int32_t left = i % 4 == 0 ? 0 : 1 + static_cast<int32_t>(random() % 40);
+        const int32_t right = i % 4 == 1 ? 199 : 120 + static_cast<int32_t>(random() % 70);
+        const bool raggedLeft = i % 2 == 0;
+        const auto wander = static_cast<uint32_t>(1 + random() % 30);
+        std::vector<PixelPoint> points;
+        for (int32_t y = y0; y <= y1; ++y) {
+            const auto step = static_cast<int32_t>(random() % wander);
+            points.push_back({raggedLeft ? left + step : left, y});
+            points.push_back({raggedLeft ? right : right - step, y});
+        }
+        // Top and bottom sides, so that the columns between are crossed
+        // twice.
+        for (int32_t x = left + 1; x < right; ++x) {
+            points.push_back({x, y0});
+            points.push_back({x, y1});
+        }
+        cases.push_back({points, 200, 120});
+    }
     return cases;
 }
 
