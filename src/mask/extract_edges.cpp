@@ -10,23 +10,91 @@
 
 #include "bitmap/heap.h"
 #include "bitmap/row_bitmap.h"
+#include "bitmap/row_words.h"
 #include "mask/mask.h"
 
 namespace reverse {
 
 namespace {
 
-// True when clear pixel (x, y) stays clear: it lies on the border or one
-// of its eight neighbours is set. Reads only the mask.
-bool StaysClear(uint8_t *const *mask, int32_t width, int32_t height,
-                int32_t x, int32_t y) {
-    if (x == 0 || y == 0 || x == width - 1 || y == height - 1) return true;
-    for (int32_t dy = -1; dy <= 1; ++dy) {
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            if ((dx != 0 || dy != 0) && PixelIsSet(mask, x + dx, y + dy)) return true;
+// The pixel-order word `word` of row, with the pixels past the row's end
+// read as set.
+inline uint64_t LoadSetPadded(const uint8_t *row, int32_t width, int32_t rowBytes,
+                              int32_t fullWords, int32_t word) {
+    if (word < fullWords) return LoadPixelWord(row, word * kWordBytes, kWordBytes);
+    return LoadPixelWord(row, word * kWordBytes, WordByteCount(rowBytes, word)) |
+           ~InsidePixels(width, word);
+}
+
+// One row of the outcome. A clear pixel is set when it and its eight
+// neighbours are clear: the three rows' clear pixels are ANDed, then each
+// word with its neighbours one pixel to the left and to the right. Pixels
+// outside the image count as set, so no pixel of the first or last column
+// is ever set; the first and last rows are given no rows above or below.
+// The spare bits of the last byte come out set, as in a scratch row that
+// started all set.
+void ErodeRow(const uint8_t *above, const uint8_t *own, const uint8_t *below,
+              uint8_t *out, int32_t width) {
+    const int32_t rowBytes = RowBytes(width);
+    const int32_t words = RowWords(rowBytes);
+    const int32_t fullWords = width / kWordPixels;
+    const bool inside = above != nullptr && below != nullptr;
+    // The pixels clear in all three rows, and those of the own row, of a
+    // word: full words in memory order are ORed first and swapped once.
+    auto load = [&](int32_t word, uint64_t *allClear, uint64_t *ownPixels) {
+        if (word < fullWords) {  // as in the loop below
+            uint64_t a = 0;
+            uint64_t b = 0;
+            uint64_t c = 0;
+            std::memcpy(&b, own + word * kWordBytes, kWordBytes);
+            if (inside) {
+                std::memcpy(&a, above + word * kWordBytes, kWordBytes);
+                std::memcpy(&c, below + word * kWordBytes, kWordBytes);
+            }
+            *ownPixels = SwapToPixelOrder(b);
+            *allClear = inside ? ~SwapToPixelOrder(a | b | c) : 0;
+        } else if (word < words) {
+            *ownPixels = LoadSetPadded(own, width, rowBytes, fullWords, word);
+            *allClear = inside ? ~(LoadSetPadded(above, width, rowBytes, fullWords, word) |
+                                   *ownPixels |
+                                   LoadSetPadded(below, width, rowBytes, fullWords, word))
+                               : 0;
+        } else {
+            *ownPixels = ~0ull;
+            *allClear = 0;
         }
+    };
+    uint64_t previous = 0;
+    uint64_t current = 0;
+    uint64_t pixels = 0;
+    load(0, &current, &pixels);
+    for (int32_t word = 0; word < words; ++word) {
+        uint64_t next = 0;
+        uint64_t nextPixels = 0;
+        if (word + 1 < fullWords && inside) {
+            const int32_t first = (word + 1) * kWordBytes;
+            uint64_t a = 0;
+            uint64_t b = 0;
+            uint64_t c = 0;
+            std::memcpy(&a, above + first, kWordBytes);
+            std::memcpy(&b, own + first, kWordBytes);
+            std::memcpy(&c, below + first, kWordBytes);
+            nextPixels = SwapToPixelOrder(b);
+            next = ~SwapToPixelOrder(a | b | c);
+        } else {
+            load(word + 1, &next, &nextPixels);
+        }
+        const uint64_t inner = current & PixelsAhead(current, next, 1) &
+                               PixelsBehind(previous, current, 1);
+        if (word < fullWords) {
+            StorePixelWord(out, word * kWordBytes, kWordBytes, pixels | inner);
+        } else {
+            StorePixelWord(out, word * kWordBytes, WordByteCount(rowBytes, word), pixels | inner);
+        }
+        previous = current;
+        current = next;
+        pixels = nextPixels;
     }
-    return false;
 }
 
 }  // namespace
@@ -37,10 +105,12 @@ bool StaysClear(uint8_t *const *mask, int32_t width, int32_t height,
  *   Input:  mask, width, height: the working mask after CloseShortRuns
  *   Result: 0 when the mask has been rewritten; 4 when the scratch bitmap
  *           cannot be obtained, with the mask unchanged
- *   Notes:  the outcome is built in a scratch bitmap that starts all set,
- *           while every test reads the unchanged mask; the pixel bytes of
- *           each scratch row are then copied over the mask, so the spare
- *           bits of the mask's last byte come out set.
+ *   Notes:  the outcome is built in a scratch bitmap while every test
+ *           reads the unchanged mask; the pixel bytes of each scratch row
+ *           are then copied over the mask, so the spare bits of the mask's
+ *           last byte come out set. Every byte of the scratch block is
+ *           written, so it holds what a block filled with 0xFF and then
+ *           cleared pixel by pixel would hold.
  */
 int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
     const int64_t rowLength = AllocatedRowBytes(width);
@@ -52,14 +122,13 @@ int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
         ReleaseBlock(block);
         return 4;
     }
-    std::memset(block, 0xFF, static_cast<size_t>(height * rowLength));
-    for (int32_t y = 0; y < height; ++y) scratch[y] = block + y * rowLength;
-
+    const int32_t rowBytes = RowBytes(width);
     for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            if (!PixelIsSet(mask, x, y) && StaysClear(mask, width, height, x, y))
-                ClearPixelBit(scratch, x, y);
-        }
+        scratch[y] = block + y * rowLength;
+        const uint8_t *above = y > 0 ? mask[y - 1] : nullptr;
+        const uint8_t *below = y + 1 < height ? mask[y + 1] : nullptr;
+        ErodeRow(above, mask[y], below, scratch[y], width);
+        std::memset(scratch[y] + rowBytes, 0xFF, static_cast<size_t>(rowLength - rowBytes));
     }
     CopyRows(mask, scratch, width, height);
 
