@@ -3,9 +3,13 @@
 // The frame of a reverse-video block has long straight sides, so its
 // outline holds clear runs longer than 50 pixels; the first pixel of each
 // such run is a seed for the trace. Small outlines yield none.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "bitmap/row_bitmap.h"
+#include "bitmap/row_words.h"
+#include "bitmap/word_lanes.h"
 #include "detect/detect.h"
 
 namespace reverse {
@@ -15,12 +19,149 @@ namespace {
 // Runs longer than this (51 pixels or more) give a seed.
 constexpr int32_t kLongestShortRun = 50;
 
+// The column pass looks for columns that are clear over kBandsInRun
+// consecutive bands of kBandRows rows, the bands counted from row 0. A run
+// of 51 clear pixels starts at most 7 rows before a band and so covers 5
+// whole bands (5 x 8 + 7 = 47 rows), so no column without such a stretch
+// holds a long run; the few columns with one are then scanned pixel by
+// pixel.
+constexpr int32_t kBandRows = 8;
+constexpr int32_t kBandsInRun = 5;
+static_assert((kBandsInRun + 1) * kBandRows - 1 <= kLongestShortRun + 1,
+              "every long run must cover kBandsInRun whole bands");
+// Columns are searched in strips of this many words (512 pixels).
+constexpr int32_t kStripWords = 8;
+constexpr int32_t kStripLanes = kStripWords / kLaneWords;
+
 // Appends a seed; returns true when the list is now full.
 bool StoreSeed(PixelPoint *seeds, int32_t capacity, int32_t *count,
                int32_t x, int32_t y) {
     seeds[*count] = PixelPoint{x, y};
     ++*count;
     return *count == capacity;
+}
+
+// The row pass on row y: whole words without a run boundary are passed
+// over, and the boundaries inside a word are found by counting leading
+// zeros. Returns true when the list has filled.
+bool FindRowSeeds(const uint8_t *row, int32_t width, int32_t y, PixelPoint *seeds,
+                  int32_t capacity, int32_t *count) {
+    const int32_t rowBytes = RowBytes(width);
+    const int32_t words = RowWords(rowBytes);
+    const int32_t fullWords = width / kWordPixels;
+    bool inRun = false;
+    int32_t start = 0;
+    for (int32_t word = 0; word < words; ++word) {
+        const uint64_t clear =
+            word < fullWords
+                ? ~LoadPixelWord(row, word * kWordBytes, kWordBytes)
+                : ~LoadPixelWord(row, word * kWordBytes, WordByteCount(rowBytes, word)) &
+                      InsidePixels(width, word);
+        if (clear == (inRun ? ~0ull : 0)) continue;  // no boundary in this word
+        int32_t p = 0;  // the next pixel of the word to look at
+        while (true) {
+            if (!inRun) {
+                const uint64_t rest = clear << p;
+                if (rest == 0) break;
+                p += std::countl_zero(rest);
+                inRun = true;
+                start = word * kWordPixels + p;
+            } else {
+                const uint64_t rest = ~clear << p;
+                if (rest == 0) break;
+                p += std::countl_zero(rest);
+                inRun = false;
+                const int32_t end = word * kWordPixels + p;
+                if (end - start > kLongestShortRun &&
+                    StoreSeed(seeds, capacity, count, start, y))
+                    return true;
+            }
+        }
+    }
+    // Pixels past the row's end read as set, so a run is still open here
+    // only when it reaches the end of a row of whole words.
+    return inRun && width - start > kLongestShortRun &&
+           StoreSeed(seeds, capacity, count, start, y);
+}
+
+// The column pass on column x, pixel by pixel. Returns true when the list
+// has filled.
+bool FindColumnSeeds(uint8_t *const *mask, int32_t height, int32_t x,
+                     PixelPoint *seeds, int32_t capacity, int32_t *count) {
+    int32_t y = 0;
+    while (y < height) {
+        while (y < height && PixelIsSet(mask, x, y)) ++y;
+        if (y == height) break;
+        const int32_t start = y;
+        while (y < height && !PixelIsSet(mask, x, y)) ++y;
+        if (y - start > kLongestShortRun && StoreSeed(seeds, capacity, count, x, start))
+            return true;
+    }
+    return false;
+}
+
+// The column pass on the strip of words firstWord to firstWord +
+// stripWords - 1: marks the columns clear over kBandsInRun consecutive
+// bands, then scans those from left to right. Returns true when the list
+// has filled.
+bool FindStripSeeds(uint8_t *const *mask, int32_t width, int32_t height,
+                    int32_t firstWord, int32_t stripWords, PixelPoint *seeds,
+                    int32_t capacity, int32_t *count) {
+    const int32_t rowBytes = RowBytes(width);
+    const int32_t firstByte = firstWord * kWordBytes;
+    const int32_t stripBytes =
+        (rowBytes - firstByte < stripWords * kWordBytes) ? rowBytes - firstByte
+                                                         : stripWords * kWordBytes;
+    constexpr int32_t kFullStripBytes = kStripWords * kWordBytes;
+    uint64_t insideWords[kStripWords];
+    for (int32_t w = 0; w < kStripWords; ++w)
+        insideWords[w] = SwapToPixelOrder(InsidePixels(width, firstWord + w));
+    WordLanes inside[kStripLanes];
+    std::memcpy(inside, insideWords, sizeof inside);
+
+    WordLanes band[kStripLanes];        // clear over the band so far
+    WordLanes recent[kBandsInRun][kStripLanes];  // the last bands, by band % 5
+    WordLanes candidates[kStripLanes];  // clear over 5 consecutive bands
+    for (int32_t l = 0; l < kStripLanes; ++l) {
+        band[l] = inside[l];
+        candidates[l] = inside[l] & ~inside[l];
+    }
+    int32_t bands = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        WordLanes loaded[kStripLanes];
+        if (stripBytes == kFullStripBytes) {
+            std::memcpy(loaded, mask[y] + firstByte, kFullStripBytes);
+        } else {
+            std::memset(loaded, 0, sizeof loaded);
+            std::memcpy(loaded, mask[y] + firstByte, static_cast<size_t>(stripBytes));
+        }
+        for (int32_t l = 0; l < kStripLanes; ++l) band[l] = band[l] & ~loaded[l];
+        if ((y + 1) % kBandRows != 0) continue;
+        for (int32_t l = 0; l < kStripLanes; ++l) {
+            recent[bands % kBandsInRun][l] = band[l];
+            band[l] = inside[l];
+        }
+        ++bands;
+        if (bands < kBandsInRun) continue;
+        for (int32_t l = 0; l < kStripLanes; ++l) {
+            WordLanes all = recent[0][l];
+            for (int32_t b = 1; b < kBandsInRun; ++b) all = all & recent[b][l];
+            candidates[l] = candidates[l] | all;
+        }
+    }
+
+    uint64_t candidateWords[kStripWords];
+    std::memcpy(candidateWords, candidates, sizeof candidateWords);
+    for (int32_t w = 0; w < stripWords; ++w) {
+        uint64_t columns = SwapToPixelOrder(candidateWords[w]);
+        while (columns != 0) {
+            const int32_t bit = std::countl_zero(columns);
+            columns &= ~(0x8000000000000000ull >> bit);
+            const int32_t x = (firstWord + w) * kWordPixels + bit;
+            if (FindColumnSeeds(mask, height, x, seeds, capacity, count)) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -34,7 +175,10 @@ bool StoreSeed(PixelPoint *seeds, int32_t capacity, int32_t *count,
  *   Notes:  rows first (top to bottom, left to right), then columns (left
  *           to right, top to bottom). The store that fills the list ends
  *           the whole search at once. A corner where a long row run and a
- *           long column run begin is listed once by each pass.
+ *           long column run begin is listed once by each pass. Rows are
+ *           read 64 pixels at a time; columns are first sifted a strip at
+ *           a time, and only the columns that can hold a long run are
+ *           scanned pixel by pixel. Uses no memory but the stack.
  */
 int32_t FindSeeds(uint8_t *const *mask, int32_t width, int32_t height,
                   PixelPoint *seeds, int32_t capacity) {
@@ -42,28 +186,13 @@ int32_t FindSeeds(uint8_t *const *mask, int32_t width, int32_t height,
     if (capacity <= 0 || width <= 0 || height <= 0) return 0;
 
     for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        while (x < width) {
-            while (x < width && PixelIsSet(mask, x, y)) ++x;
-            if (x == width) break;
-            const int32_t start = x;
-            while (x < width && !PixelIsSet(mask, x, y)) ++x;
-            if (x - start > kLongestShortRun &&
-                StoreSeed(seeds, capacity, &count, start, y))
-                return count;
-        }
+        if (FindRowSeeds(mask[y], width, y, seeds, capacity, &count)) return count;
     }
-    for (int32_t x = 0; x < width; ++x) {
-        int32_t y = 0;
-        while (y < height) {
-            while (y < height && PixelIsSet(mask, x, y)) ++y;
-            if (y == height) break;
-            const int32_t start = y;
-            while (y < height && !PixelIsSet(mask, x, y)) ++y;
-            if (y - start > kLongestShortRun &&
-                StoreSeed(seeds, capacity, &count, x, start))
-                return count;
-        }
+    const int32_t words = RowWords(RowBytes(width));
+    for (int32_t first = 0; first < words; first += kStripWords) {
+        const int32_t stripWords = words - first < kStripWords ? words - first : kStripWords;
+        if (FindStripSeeds(mask, width, height, first, stripWords, seeds, capacity, &count))
+            return count;
     }
     return count;
 }
