@@ -16,13 +16,23 @@ namespace reverse {
  *   Result: every pixel byte of target is the bitwise NOT of source's
  *   Notes:  builds the working mask from the page, so that in the mask a
  *           set bit is paper. The spare bits of the last byte are copied
- *           complemented too; no stage reads them.
+ *           complemented too; no stage reads them. Works eight bytes at a
+ *           time, reading and writing only the pixel bytes.
  */
 void ComplementCopyRows(uint8_t *const *target, const uint8_t *const *source,
                         int32_t width, int32_t height) {
     const int32_t bytes = RowBytes(width);
+    const int32_t wholeWords = bytes / 8;
     for (int32_t y = 0; y < height; ++y) {
-        for (int32_t i = 0; i < bytes; ++i)
+        // Eight bytes at a time through memcpy, since rows may be unaligned;
+        // the complement of a byte does not depend on its neighbours.
+        for (int32_t i = 0; i < wholeWords * 8; i += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, source[y] + i, 8);
+            word = ~word;
+            std::memcpy(target[y] + i, &word, 8);
+        }
+        for (int32_t i = wholeWords * 8; i < bytes; ++i)
             target[y][i] = static_cast<uint8_t>(~source[y][i]);
     }
 }
