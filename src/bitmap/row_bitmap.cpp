@@ -5,9 +5,82 @@
 // in the library's own longer rows, are never read or written.
 #include "bitmap/row_bitmap.h"
 
+#include <bit>
 #include <cstring>
 
 namespace reverse {
+
+namespace {
+
+// The bits of pixels first & 7 to 7 of a byte, and of pixels 0 to last & 7.
+inline uint8_t FromPixel(int32_t first) {
+    return static_cast<uint8_t>(0xFFu >> (first & 7));
+}
+inline uint8_t ToPixel(int32_t last) {
+    return static_cast<uint8_t>(0xFFu << (7 - (last & 7)));
+}
+
+}  // namespace
+
+/*
+ * ClearPixelRange, FlipPixelRange, CountClearPixels
+ *
+ *   Input:  row: one row of a bitmap; first, last: 0 <= first <= last and
+ *           last below the row's width
+ *   Result: the pixels first to last are cleared or flipped; or the number
+ *           of them that are clear
+ *   Notes:  the partial bytes at both ends are worked under a mask, the
+ *           bytes between them eight at a time through memcpy.
+ */
+void ClearPixelRange(uint8_t *row, int32_t first, int32_t last) {
+    const int32_t firstByte = first >> 3;
+    const int32_t lastByte = last >> 3;
+    if (firstByte == lastByte) {
+        row[firstByte] = static_cast<uint8_t>(row[firstByte] & ~(FromPixel(first) & ToPixel(last)));
+        return;
+    }
+    row[firstByte] = static_cast<uint8_t>(row[firstByte] & ~FromPixel(first));
+    std::memset(row + firstByte + 1, 0, static_cast<size_t>(lastByte - firstByte - 1));
+    row[lastByte] = static_cast<uint8_t>(row[lastByte] & ~ToPixel(last));
+}
+
+void FlipPixelRange(uint8_t *row, int32_t first, int32_t last) {
+    const int32_t firstByte = first >> 3;
+    const int32_t lastByte = last >> 3;
+    if (firstByte == lastByte) {
+        row[firstByte] = static_cast<uint8_t>(row[firstByte] ^ (FromPixel(first) & ToPixel(last)));
+        return;
+    }
+    row[firstByte] = static_cast<uint8_t>(row[firstByte] ^ FromPixel(first));
+    int32_t i = firstByte + 1;
+    for (; i + 8 <= lastByte; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, row + i, 8);
+        word = ~word;
+        std::memcpy(row + i, &word, 8);
+    }
+    for (; i < lastByte; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+    row[lastByte] = static_cast<uint8_t>(row[lastByte] ^ ToPixel(last));
+}
+
+int64_t CountClearPixels(const uint8_t *row, int32_t first, int32_t last) {
+    const int32_t firstByte = first >> 3;
+    const int32_t lastByte = last >> 3;
+    auto clearIn = [](uint8_t byte, uint8_t mask) -> int64_t {
+        return std::popcount(static_cast<uint8_t>(~byte & mask));
+    };
+    if (firstByte == lastByte)
+        return clearIn(row[firstByte], static_cast<uint8_t>(FromPixel(first) & ToPixel(last)));
+    int64_t count = clearIn(row[firstByte], FromPixel(first)) + clearIn(row[lastByte], ToPixel(last));
+    int32_t i = firstByte + 1;
+    for (; i + 8 <= lastByte; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, row + i, 8);
+        count += std::popcount(~word);
+    }
+    for (; i < lastByte; ++i) count += clearIn(row[i], 0xFF);
+    return count;
+}
 
 /*
  * ComplementCopyRows
