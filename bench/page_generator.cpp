@@ -163,9 +163,9 @@ BenchPage MakePage(PageKind kind, int32_t dpi) {
 
         // Three tables: a header of white column titles over a ruled body.
         for (const int32_t top : {1200 * k, 2000 * k, 2800 * k}) {
-            const Rect header{margin, top, page.width - 520 * k, top + 63 * k};
+            const Rect header{margin, top, page.width - 520 * k, top + 64 * k - 1};
             DrawReverseBlock(page, header, 18 * k, cell, linePitch, random);
-            const Rect table{margin, top, header.x1, top + 63 * k + 5 * linePitch};
+            const Rect table{margin, top, header.x1, header.y1 + 5 * linePitch};
             for (int32_t row = 1; row <= 5; ++row) {
                 const int32_t ruleY = header.y1 + row * linePitch;
                 Fill(page, {table.x0, ruleY - 1 * k, table.x1, ruleY}, true);

@@ -5,7 +5,7 @@
 //  - blank: all paper;
 //  - text: 10-point-sized letters (strokes of 4 pixels at 300 dpi, 8 at
 //    600, always thinner than the closing's 10) set in lines of words
-//    between one-inch margins, a page of about 3000 words;
+//    between one-inch margins, about 8 % of the page in ink;
 //  - blocks: the same text with reverse-video blocks over it: a title
 //    banner across the whole page width with large white letters, three
 //    table headers with white column titles over ruled table bodies, and

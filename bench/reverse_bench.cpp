@@ -400,12 +400,12 @@ public:
             for (const char *kind : {"blank", "text", "blocks"}) {
                 const std::string page = std::to_string(dpi) + "dpi/" + kind;
                 const double copy = Time("memcpy/" + page);
-                if (copy > 0) std::printf("%-14s %-16s %12.1f\n", page.c_str(), "memcpy", copy);
+                if (copy > 0) std::printf("%-14s %-16s %12.2f\n", page.c_str(), "memcpy", copy);
                 for (const StageEntry &entry : kStageEntries) {
                     const double fast = Time(std::string(entry.name) + "/library/" + page);
                     const double slow = Time(std::string(entry.name) + "/per_pixel/" + page);
                     if (fast <= 0 && slow <= 0) continue;
-                    std::printf("%-14s %-16s %12.1f %12.1f", page.c_str(), entry.name, fast, slow);
+                    std::printf("%-14s %-16s %12.2f %12.2f", page.c_str(), entry.name, fast, slow);
                     if (fast > 0 && slow > 0) std::printf(" %9.1fx", slow / fast);
                     if (fast > 0 && copy > 0) std::printf(" %9.1fx", fast / copy);
                     std::printf("\n");

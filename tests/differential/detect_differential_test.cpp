@@ -174,6 +174,13 @@ TraceStep RunTrace(bool reference, ScatteredPage &mask, PixelPoint seed,
     return step;
 }
 
+bool SameList(const std::vector<PixelPoint> &a, const std::vector<PixelPoint> &b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const PixelPoint &p, const PixelPoint &q) {
+               return p.x == q.x && p.y == q.y;
+           });
+}
+
 // The seeds to trace from: the search's list, then pixels at random
 // (set ones among them, which give empty traces).
 std::vector<PixelPoint> TraceSeeds(ScatteredPage mask, std::mt19937 &random) {
@@ -214,11 +221,16 @@ TEST(TraceRegionDifferential, SameListsAndMasksSeedAfterSeed) {
                         << label << ", seed (" << seed.x << "," << seed.y << "), capacity "
                         << capacity;
                     ASSERT_EQ(got.heap, want.heap) << label;
-                    ASSERT_EQ(ToPairs(actual), ToPairs(expected))
-                        << label << ", seed (" << seed.x << "," << seed.y << ")";
-                    ASSERT_TRUE(SamePage(actualMask, expectedMask))
-                        << label << ", seed (" << seed.x << "," << seed.y << ")";
+                    if (!SameList(actual, expected)) {
+                        ASSERT_EQ(ToPairs(actual), ToPairs(expected))
+                            << label << ", seed (" << seed.x << "," << seed.y << ")";
+                    }
+                    if (!actualMask.SameBytes(expectedMask)) {
+                        ASSERT_TRUE(SamePage(actualMask, expectedMask))
+                            << label << ", seed (" << seed.x << "," << seed.y << ")";
+                    }
                 }
+                ASSERT_TRUE(SamePage(actualMask, expectedMask));
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "differential/differential_support.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -88,13 +89,27 @@ std::vector<uint8_t> ScatteredPage::Bytes() const {
 
 bool ScatteredPage::GuardsIntact() const {
     const auto rowBytes = static_cast<size_t>(reverse::RowBytes(width_));
-    std::vector<std::vector<uint8_t>> guards = chunks_;
-    for (const Place &place : places_)
-        std::fill_n(guards[place.chunk].begin() + static_cast<std::ptrdiff_t>(place.offset),
-                    rowBytes, kGuard);
-    for (const auto &chunk : guards)
-        if (std::any_of(chunk.begin(), chunk.end(), [](uint8_t b) { return b != kGuard; }))
-            return false;
+    // Every chunk byte is a guard unless it lies in a row's pixel bytes;
+    // walk each chunk's rows in address order and check the gaps.
+    std::vector<std::vector<size_t>> starts(chunks_.size());
+    for (const Place &place : places_) starts[place.chunk].push_back(place.offset);
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        std::sort(starts[c].begin(), starts[c].end());
+        size_t next = 0;
+        for (size_t i = 0; i < chunks_[c].size(); ++i) {
+            while (next < starts[c].size() && starts[c][next] + rowBytes <= i) ++next;
+            const bool inRow = next < starts[c].size() && starts[c][next] <= i;
+            if (!inRow && chunks_[c][i] != kGuard) return false;
+        }
+    }
+    return true;
+}
+
+bool ScatteredPage::SameBytes(const ScatteredPage &other) const {
+    if (width_ != other.width_ || height_ != other.height_) return false;
+    const auto rowBytes = static_cast<size_t>(reverse::RowBytes(width_));
+    for (int32_t y = 0; y < height_; ++y)
+        if (rowBytes != 0 && std::memcmp(Row(y), other.Row(y), rowBytes) != 0) return false;
     return true;
 }
 
@@ -102,7 +117,7 @@ bool ScatteredPage::GuardsIntact() const {
     if (!actual.GuardsIntact()) return ::testing::AssertionFailure() << "bytes beyond a row written";
     if (actual.width() != expected.width() || actual.height() != expected.height())
         return ::testing::AssertionFailure() << "sizes differ";
-    if (actual.Bytes() == expected.Bytes()) return ::testing::AssertionSuccess();
+    if (actual.SameBytes(expected)) return ::testing::AssertionSuccess();
 
     std::ostringstream out;
     int64_t differing = 0;

@@ -58,6 +58,8 @@ public:
     std::vector<uint8_t> Bytes() const;
     // True when no byte outside the rows' pixel bytes has changed.
     bool GuardsIntact() const;
+    // True when both hold the same pixel bytes, spare bits included.
+    bool SameBytes(const ScatteredPage &other) const;
 
 private:
     struct Place {
