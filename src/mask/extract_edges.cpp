@@ -26,7 +26,8 @@ inline uint64_t LoadSetPadded(const uint8_t *row, int32_t width, int32_t rowByte
            ~InsidePixels(width, word);
 }
 
-// One row of the outcome. A clear pixel is set when it and its eight
+// One row of the outcome, written to out (which may be the mask's row
+// itself, since own holds its unchanged copy). A clear pixel is set when it and its eight
 // neighbours are clear: the three rows' clear pixels are ANDed, then each
 // word with its neighbours one pixel to the left and to the right. Pixels
 // outside the image count as set, so no pixel of the first or last column
@@ -105,12 +106,15 @@ void ErodeRow(const uint8_t *above, const uint8_t *own, const uint8_t *below,
  *   Input:  mask, width, height: the working mask after CloseShortRuns
  *   Result: 0 when the mask has been rewritten; 4 when the scratch bitmap
  *           cannot be obtained, with the mask unchanged
- *   Notes:  the outcome is built in a scratch bitmap while every test
- *           reads the unchanged mask; the pixel bytes of each scratch row
- *           are then copied over the mask, so the spare bits of the mask's
- *           last byte come out set. Every byte of the scratch block is
- *           written, so it holds what a block filled with 0xFF and then
- *           cleared pixel by pixel would hold.
+ *   Notes:  every test reads the mask as it was before the stage, and the
+ *           spare bits of each row's last byte come out set, as if a
+ *           scratch bitmap filled with 0xFF had been cleared pixel by
+ *           pixel and copied over the mask. The scratch bitmap's block and
+ *           row table are obtained as such a bitmap needs, in that order,
+ *           but the rows are worked in place from the top down, so two of
+ *           its rows suffice: they keep the unchanged rows y - 1 and y
+ *           while row y is rewritten (row y + 1 is still unchanged). The
+ *           rest of the block is never touched.
  */
 int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
     const int64_t rowLength = AllocatedRowBytes(width);
@@ -122,15 +126,16 @@ int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
         ReleaseBlock(block);
         return 4;
     }
-    const int32_t rowBytes = RowBytes(width);
+    const size_t rowBytes = static_cast<size_t>(RowBytes(width));
+    // With one row, only the first slot is used.
+    uint8_t *unchanged[2] = {block, block + rowLength};
     for (int32_t y = 0; y < height; ++y) {
-        scratch[y] = block + y * rowLength;
-        const uint8_t *above = y > 0 ? mask[y - 1] : nullptr;
+        uint8_t *own = unchanged[y % 2];
+        std::memcpy(own, mask[y], rowBytes);
+        const uint8_t *above = y > 0 ? unchanged[(y + 1) % 2] : nullptr;
         const uint8_t *below = y + 1 < height ? mask[y + 1] : nullptr;
-        ErodeRow(above, mask[y], below, scratch[y], width);
-        std::memset(scratch[y] + rowBytes, 0xFF, static_cast<size_t>(rowLength - rowBytes));
+        ErodeRow(above, own, below, mask[y], width);
     }
-    CopyRows(mask, scratch, width, height);
 
     ReleaseBlock(scratch);
     ReleaseBlock(block);
