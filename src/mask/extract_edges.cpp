@@ -27,74 +27,70 @@ inline uint64_t LoadSetPadded(const uint8_t *row, int32_t width, int32_t rowByte
 }
 
 // One row of the outcome, written to out (which may be the mask's row
-// itself, since own holds its unchanged copy). A clear pixel is set when it and its eight
-// neighbours are clear: the three rows' clear pixels are ANDed, then each
-// word with its neighbours one pixel to the left and to the right. Pixels
-// outside the image count as set, so no pixel of the first or last column
-// is ever set; the first and last rows are given no rows above or below.
-// The spare bits of the last byte come out set, as in a scratch row that
-// started all set.
+// itself, since own holds its unchanged copy). A clear pixel is set when
+// it and its eight neighbours are clear: the three rows' clear pixels are
+// ANDed, then each word with its neighbours one pixel to the left and to
+// the right. Pixels outside the image count as set, so no pixel of the
+// first or last column is ever set; the first and last rows are given no
+// rows above or below, and only their spare bits change. The spare bits
+// of the last byte come out set, as in a scratch row that started all set.
 void ErodeRow(const uint8_t *above, const uint8_t *own, const uint8_t *below,
               uint8_t *out, int32_t width) {
     const int32_t rowBytes = RowBytes(width);
     const int32_t words = RowWords(rowBytes);
     const int32_t fullWords = width / kWordPixels;
-    const bool inside = above != nullptr && below != nullptr;
-    // The pixels clear in all three rows, and those of the own row, of a
-    // word: full words in memory order are ORed first and swapped once.
-    auto load = [&](int32_t word, uint64_t *allClear, uint64_t *ownPixels) {
-        if (word < fullWords) {  // as in the loop below
-            uint64_t a = 0;
-            uint64_t b = 0;
-            uint64_t c = 0;
-            std::memcpy(&b, own + word * kWordBytes, kWordBytes);
-            if (inside) {
-                std::memcpy(&a, above + word * kWordBytes, kWordBytes);
-                std::memcpy(&c, below + word * kWordBytes, kWordBytes);
-            }
-            *ownPixels = SwapToPixelOrder(b);
-            *allClear = inside ? ~SwapToPixelOrder(a | b | c) : 0;
-        } else if (word < words) {
-            *ownPixels = LoadSetPadded(own, width, rowBytes, fullWords, word);
-            *allClear = inside ? ~(LoadSetPadded(above, width, rowBytes, fullWords, word) |
-                                   *ownPixels |
-                                   LoadSetPadded(below, width, rowBytes, fullWords, word))
-                               : 0;
-        } else {
-            *ownPixels = ~0ull;
-            *allClear = 0;
+    if (above == nullptr || below == nullptr) {
+        for (int32_t word = 0; word < words; ++word) {
+            const int32_t count = WordByteCount(rowBytes, word);
+            StorePixelWord(out, word * kWordBytes, count,
+                           LoadSetPadded(own, width, rowBytes, fullWords, word));
         }
+        return;
+    }
+    // Pixels clear in all three rows, of a word that lies wholly inside:
+    // the words are ORed in memory order and swapped once.
+    auto wholeWordClear = [&](int32_t first) -> uint64_t {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        uint64_t c = 0;
+        std::memcpy(&a, above + first, kWordBytes);
+        std::memcpy(&b, own + first, kWordBytes);
+        std::memcpy(&c, below + first, kWordBytes);
+        return ~SwapToPixelOrder(a | b | c);
     };
+    auto anyWordClear = [&](int32_t word) -> uint64_t {
+        if (word >= words) return 0;
+        if (word < fullWords) return wholeWordClear(word * kWordBytes);
+        return ~(LoadSetPadded(above, width, rowBytes, fullWords, word) |
+                 LoadSetPadded(own, width, rowBytes, fullWords, word) |
+                 LoadSetPadded(below, width, rowBytes, fullWords, word));
+    };
+
     uint64_t previous = 0;
-    uint64_t current = 0;
-    uint64_t pixels = 0;
-    load(0, &current, &pixels);
-    for (int32_t word = 0; word < words; ++word) {
-        uint64_t next = 0;
-        uint64_t nextPixels = 0;
-        if (word + 1 < fullWords && inside) {
-            const int32_t first = (word + 1) * kWordBytes;
-            uint64_t a = 0;
-            uint64_t b = 0;
-            uint64_t c = 0;
-            std::memcpy(&a, above + first, kWordBytes);
-            std::memcpy(&b, own + first, kWordBytes);
-            std::memcpy(&c, below + first, kWordBytes);
-            nextPixels = SwapToPixelOrder(b);
-            next = ~SwapToPixelOrder(a | b | c);
-        } else {
-            load(word + 1, &next, &nextPixels);
-        }
+    uint64_t current = anyWordClear(0);
+    int32_t word = 0;
+    for (; word + 1 < fullWords; ++word) {
+        const int32_t first = word * kWordBytes;
+        const uint64_t next = wholeWordClear(first + kWordBytes);
         const uint64_t inner = current & PixelsAhead(current, next, 1) &
                                PixelsBehind(previous, current, 1);
-        if (word < fullWords) {
-            StorePixelWord(out, word * kWordBytes, kWordBytes, pixels | inner);
+        if (inner == 0) {
+            if (out != own) std::memcpy(out + first, own + first, kWordBytes);
         } else {
-            StorePixelWord(out, word * kWordBytes, WordByteCount(rowBytes, word), pixels | inner);
+            StorePixelWord(out, first, kWordBytes,
+                           LoadPixelWord(own, first, kWordBytes) | inner);
         }
         previous = current;
         current = next;
-        pixels = nextPixels;
+    }
+    for (; word < words; ++word) {
+        const uint64_t next = anyWordClear(word + 1);
+        const uint64_t inner = current & PixelsAhead(current, next, 1) &
+                               PixelsBehind(previous, current, 1);
+        StorePixelWord(out, word * kWordBytes, WordByteCount(rowBytes, word),
+                       LoadSetPadded(own, width, rowBytes, fullWords, word) | inner);
+        previous = current;
+        current = next;
     }
 }
 
