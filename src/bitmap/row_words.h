@@ -91,6 +91,17 @@ inline uint64_t PixelsBehind(uint64_t previous, uint64_t current, int shift) {
     return (current >> shift) | (previous << (kWordPixels - shift));
 }
 
+// Asks for the bytes at address to be brought into the cache: the column
+// passes read a little of every row, at addresses that the processor
+// cannot foresee. Does nothing where the compiler offers no such hint.
+inline void PrefetchBytes(const uint8_t *address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 }  // namespace reverse
 
 #endif

@@ -41,47 +41,84 @@ bool StoreSeed(PixelPoint *seeds, int32_t capacity, int32_t *count,
     return *count == capacity;
 }
 
-// The row pass on row y: whole words without a run boundary are passed
-// over, and the boundaries inside a word are found by counting leading
-// zeros. Returns true when the list has filled.
+// The row pass on row y, a word at a time. For each word it needs only
+// the clear pixels at its two ends: the run that reaches its first pixel
+// ends there (its start carried over from earlier words) and the run that
+// reaches its last pixel is carried on. A long run strictly inside a word
+// must cover its pixels 12 to 51, since at most 11 pixels are left for
+// the set pixels on both sides and the clear ones beyond them; only then
+// is the word looked at run by run. Returns true when the list has filled.
 bool FindRowSeeds(const uint8_t *row, int32_t width, int32_t y, PixelPoint *seeds,
                   int32_t capacity, int32_t *count) {
+    constexpr uint64_t kInnerRunPixels = 0x000FFFFFFFFFF000ull;  // pixels 12 to 51
     const int32_t rowBytes = RowBytes(width);
     const int32_t words = RowWords(rowBytes);
     const int32_t fullWords = width / kWordPixels;
-    bool inRun = false;
-    int32_t start = 0;
+    bool open = false;  // a clear run reaches the end of the previous word
+    int32_t openStart = 0;
     for (int32_t word = 0; word < words; ++word) {
+        // Pass over whole words without a clear pixel outside a run, and
+        // without a set pixel inside one, four at a time.
+        const uint64_t passed = open ? 0 : ~0ull;
+        while (word + 4 <= fullWords) {
+            uint64_t four[4];
+            std::memcpy(four, row + word * kWordBytes, sizeof four);
+            if ((four[0] != passed) | (four[1] != passed) | (four[2] != passed) |
+                (four[3] != passed))
+                break;
+            word += 4;
+        }
+        if (word >= words) break;
         const uint64_t clear =
             word < fullWords
                 ? ~LoadPixelWord(row, word * kWordBytes, kWordBytes)
                 : ~LoadPixelWord(row, word * kWordBytes, WordByteCount(rowBytes, word)) &
                       InsidePixels(width, word);
-        if (clear == (inRun ? ~0ull : 0)) continue;  // no boundary in this word
-        int32_t p = 0;  // the next pixel of the word to look at
-        while (true) {
-            if (!inRun) {
-                const uint64_t rest = clear << p;
+        const int32_t base = word * kWordPixels;
+        if (clear == ~0ull) {
+            if (!open) openStart = base;
+            open = true;
+            continue;
+        }
+        const int32_t leading = std::countl_one(clear);
+        const int32_t trailing = std::countr_one(clear);
+        if (open || leading > 0) {
+            const int32_t start = open ? openStart : base;
+            if (base + leading - start > kLongestShortRun &&
+                StoreSeed(seeds, capacity, count, start, y))
+                return true;
+        }
+        open = false;
+        if (leading + trailing <= 11 && (clear & kInnerRunPixels) == kInnerRunPixels) {
+            // The runs between the two end runs, which are left out; the
+            // set pixel before the trailing run ends the last of them.
+            const uint64_t inner =
+                clear & ~(trailing == 0 ? 0 : ~0ull >> (kWordPixels - trailing));
+            int32_t p = leading;
+            int32_t start = 0;
+            bool inRun = false;
+            while (true) {
+                const uint64_t rest = (inRun ? ~inner : inner) << p;
                 if (rest == 0) break;
                 p += std::countl_zero(rest);
-                inRun = true;
-                start = word * kWordPixels + p;
-            } else {
-                const uint64_t rest = ~clear << p;
-                if (rest == 0) break;
-                p += std::countl_zero(rest);
-                inRun = false;
-                const int32_t end = word * kWordPixels + p;
-                if (end - start > kLongestShortRun &&
-                    StoreSeed(seeds, capacity, count, start, y))
+                if (!inRun) {
+                    start = base + p;
+                } else if (base + p - start > kLongestShortRun &&
+                           StoreSeed(seeds, capacity, count, start, y)) {
                     return true;
+                }
+                inRun = !inRun;
             }
+        }
+        if (trailing > 0) {
+            open = true;
+            openStart = base + kWordPixels - trailing;
         }
     }
     // Pixels past the row's end read as set, so a run is still open here
     // only when it reaches the end of a row of whole words.
-    return inRun && width - start > kLongestShortRun &&
-           StoreSeed(seeds, capacity, count, start, y);
+    return open && width - openStart > kLongestShortRun &&
+           StoreSeed(seeds, capacity, count, openStart, y);
 }
 
 // The column pass on column x, pixel by pixel. Returns true when the list
@@ -127,7 +164,12 @@ bool FindStripSeeds(uint8_t *const *mask, int32_t width, int32_t height,
         candidates[l] = inside[l] & ~inside[l];
     }
     int32_t bands = 0;
+    constexpr int32_t kPrefetchRows = 8;
     for (int32_t y = 0; y < height; ++y) {
+        if (y + kPrefetchRows < height) {
+            PrefetchBytes(mask[y + kPrefetchRows] + firstByte);
+            PrefetchBytes(mask[y + kPrefetchRows] + firstByte + stripBytes - 1);
+        }
         WordLanes loaded[kStripLanes];
         if (stripBytes == kFullStripBytes) {
             std::memcpy(loaded, mask[y] + firstByte, kFullStripBytes);
