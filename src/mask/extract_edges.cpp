@@ -26,72 +26,86 @@ inline uint64_t LoadSetPadded(const uint8_t *row, int32_t width, int32_t rowByte
            ~InsidePixels(width, word);
 }
 
-// One row of the outcome, written to out (which may be the mask's row
-// itself, since own holds its unchanged copy). A clear pixel is set when
-// it and its eight neighbours are clear: the three rows' clear pixels are
-// ANDed, then each word with its neighbours one pixel to the left and to
-// the right. Pixels outside the image count as set, so no pixel of the
-// first or last column is ever set; the first and last rows are given no
-// rows above or below, and only their spare bits change. The spare bits
-// of the last byte come out set, as in a scratch row that started all set.
-void ErodeRow(const uint8_t *above, const uint8_t *own, const uint8_t *below,
-              uint8_t *out, int32_t width) {
+// One row of the outcome, written over the mask's row in place. Before
+// the first pixel of the row is set, its unchanged bytes are copied to
+// saved, from which the rest of the row is then read; the result tells
+// whether that happened, so that the next row can read this one unchanged.
+// A clear pixel is set when it and its eight
+// neighbours are clear: the three rows' clear pixels are ANDed, then each
+// word with its neighbours one pixel to the left and to the right. Pixels
+// outside the image count as set, so no pixel of the first or last column
+// is ever set; the first and last rows are given no rows above or below,
+// and only their spare bits change. The spare bits of the last byte come
+// out set, as in a scratch row that started all set. A word whose pixels
+// are not clear in all three rows stays as it is and is not written.
+bool ErodeRow(const uint8_t *above, uint8_t *out, const uint8_t *below, uint8_t *saved,
+              int32_t width) {
     const int32_t rowBytes = RowBytes(width);
     const int32_t words = RowWords(rowBytes);
     const int32_t fullWords = width / kWordPixels;
-    if (above == nullptr || below == nullptr) {
-        for (int32_t word = 0; word < words; ++word) {
-            const int32_t count = WordByteCount(rowBytes, word);
-            StorePixelWord(out, word * kWordBytes, count,
-                           LoadSetPadded(own, width, rowBytes, fullWords, word));
-        }
-        return;
+    if (rowBytes == 0) return false;
+    // The spare bits are never read (every load pads past the width).
+    if (width % 8 != 0) {
+        const int32_t last = rowBytes - 1;
+        out[last] = static_cast<uint8_t>(out[last] | (0xFFu >> (width % 8)));
     }
-    // Pixels clear in all three rows, of a word that lies wholly inside:
-    // the words are ORed in memory order and swapped once.
-    auto wholeWordClear = [&](int32_t first) -> uint64_t {
-        uint64_t a = 0;
-        uint64_t b = 0;
-        uint64_t c = 0;
-        std::memcpy(&a, above + first, kWordBytes);
-        std::memcpy(&b, own + first, kWordBytes);
-        std::memcpy(&c, below + first, kWordBytes);
-        return ~SwapToPixelOrder(a | b | c);
-    };
-    auto anyWordClear = [&](int32_t word) -> uint64_t {
-        if (word >= words) return 0;
-        if (word < fullWords) return wholeWordClear(word * kWordBytes);
+    if (above == nullptr || below == nullptr) return false;
+    const uint8_t *own = out;
+
+    // Pixels clear in all three rows, in pixel order.
+    auto allClear = [&](int32_t word) -> uint64_t {
+        if (word < 0 || word >= words) return 0;
+        if (word < fullWords) {
+            const int32_t first = word * kWordBytes;
+            uint64_t a = 0;
+            uint64_t b = 0;
+            uint64_t c = 0;
+            std::memcpy(&a, above + first, kWordBytes);
+            std::memcpy(&b, own + first, kWordBytes);
+            std::memcpy(&c, below + first, kWordBytes);
+            return ~SwapToPixelOrder(a | b | c);
+        }
         return ~(LoadSetPadded(above, width, rowBytes, fullWords, word) |
                  LoadSetPadded(own, width, rowBytes, fullWords, word) |
                  LoadSetPadded(below, width, rowBytes, fullWords, word));
     };
-
     uint64_t previous = 0;
-    uint64_t current = anyWordClear(0);
-    int32_t word = 0;
-    for (; word + 1 < fullWords; ++word) {
-        const int32_t first = word * kWordBytes;
-        const uint64_t next = wholeWordClear(first + kWordBytes);
-        const uint64_t inner = current & PixelsAhead(current, next, 1) &
-                               PixelsBehind(previous, current, 1);
-        if (inner == 0) {
-            if (out != own) std::memcpy(out + first, own + first, kWordBytes);
+    uint64_t current = allClear(0);
+    for (int32_t word = 0; word < words; ++word) {
+        uint64_t next = 0;
+        if (word + 1 < fullWords) {
+            const int32_t first = (word + 1) * kWordBytes;
+            uint64_t a = 0;
+            uint64_t b = 0;
+            uint64_t c = 0;
+            std::memcpy(&a, above + first, kWordBytes);
+            std::memcpy(&b, own + first, kWordBytes);
+            std::memcpy(&c, below + first, kWordBytes);
+            const uint64_t anySet = a | b | c;
+            next = anySet == ~0ull ? 0 : ~SwapToPixelOrder(anySet);
         } else {
-            StorePixelWord(out, first, kWordBytes,
-                           LoadPixelWord(own, first, kWordBytes) | inner);
+            next = allClear(word + 1);
+        }
+        if (current == 0) {  // most words: nothing clear in all three rows
+            previous = 0;
+            current = next;
+            continue;
+        }
+        const uint64_t inner =
+            current & PixelsAhead(current, next, 1) & PixelsBehind(previous, current, 1);
+        if (inner != 0) {
+            if (own == out) {
+                std::memcpy(saved, out, static_cast<size_t>(rowBytes));
+                own = saved;
+            }
+            const int32_t first = word * kWordBytes;
+            const int32_t count = WordByteCount(rowBytes, word);
+            StorePixelWord(out, first, count, LoadPixelWord(out, first, count) | inner);
         }
         previous = current;
         current = next;
     }
-    for (; word < words; ++word) {
-        const uint64_t next = anyWordClear(word + 1);
-        const uint64_t inner = current & PixelsAhead(current, next, 1) &
-                               PixelsBehind(previous, current, 1);
-        StorePixelWord(out, word * kWordBytes, WordByteCount(rowBytes, word),
-                       LoadSetPadded(own, width, rowBytes, fullWords, word) | inner);
-        previous = current;
-        current = next;
-    }
+    return own != out;
 }
 
 }  // namespace
@@ -108,9 +122,9 @@ void ErodeRow(const uint8_t *above, const uint8_t *own, const uint8_t *below,
  *           pixel and copied over the mask. The scratch bitmap's block and
  *           row table are obtained as such a bitmap needs, in that order,
  *           but the rows are worked in place from the top down, so two of
- *           its rows suffice: they keep the unchanged rows y - 1 and y
- *           while row y is rewritten (row y + 1 is still unchanged). The
- *           rest of the block is never touched.
+ *           its rows suffice: they keep unchanged copies of rows y - 1 and
+ *           y, when those have been rewritten, while row y is (row y + 1
+ *           is still unchanged). The rest of the block is never touched.
  */
 int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
     const int64_t rowLength = AllocatedRowBytes(width);
@@ -122,15 +136,14 @@ int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
         ReleaseBlock(block);
         return 4;
     }
-    const size_t rowBytes = static_cast<size_t>(RowBytes(width));
-    // With one row, only the first slot is used.
-    uint8_t *unchanged[2] = {block, block + rowLength};
+    // Two rows of the block keep unchanged copies of rows that the stage
+    // has rewritten; with one row, only the first is ever used.
+    uint8_t *saved[2] = {block, block + rowLength};
+    const uint8_t *above = nullptr;  // row y - 1 as it was
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t *own = unchanged[y % 2];
-        std::memcpy(own, mask[y], rowBytes);
-        const uint8_t *above = y > 0 ? unchanged[(y + 1) % 2] : nullptr;
         const uint8_t *below = y + 1 < height ? mask[y + 1] : nullptr;
-        ErodeRow(above, own, below, mask[y], width);
+        const bool rewritten = ErodeRow(y > 0 ? above : nullptr, mask[y], below, saved[y % 2], width);
+        above = rewritten ? saved[y % 2] : mask[y];
     }
 
     ReleaseBlock(scratch);
