@@ -26,6 +26,19 @@ inline uint64_t LoadSetPadded(const uint8_t *row, int32_t width, int32_t rowByte
            ~InsidePixels(width, word);
 }
 
+// The pixels set in any of three rows, of a word that lies wholly inside
+// them, in memory order.
+inline uint64_t SetInAnyOfThree(const uint8_t *above, const uint8_t *own,
+                                const uint8_t *below, int32_t first) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    uint64_t c = 0;
+    std::memcpy(&a, above + first, kWordBytes);
+    std::memcpy(&b, own + first, kWordBytes);
+    std::memcpy(&c, below + first, kWordBytes);
+    return a | b | c;
+}
+
 // One row of the outcome, written over the mask's row in place. Before
 // the first pixel of the row is set, its unchanged bytes are copied to
 // saved, from which the rest of the row is then read; the result tells
@@ -55,16 +68,8 @@ bool ErodeRow(const uint8_t *above, uint8_t *out, const uint8_t *below, uint8_t 
     // Pixels clear in all three rows, in pixel order.
     auto allClear = [&](int32_t word) -> uint64_t {
         if (word < 0 || word >= words) return 0;
-        if (word < fullWords) {
-            const int32_t first = word * kWordBytes;
-            uint64_t a = 0;
-            uint64_t b = 0;
-            uint64_t c = 0;
-            std::memcpy(&a, above + first, kWordBytes);
-            std::memcpy(&b, own + first, kWordBytes);
-            std::memcpy(&c, below + first, kWordBytes);
-            return ~SwapToPixelOrder(a | b | c);
-        }
+        if (word < fullWords)
+            return ~SwapToPixelOrder(SetInAnyOfThree(above, own, below, word * kWordBytes));
         return ~(LoadSetPadded(above, width, rowBytes, fullWords, word) |
                  LoadSetPadded(own, width, rowBytes, fullWords, word) |
                  LoadSetPadded(below, width, rowBytes, fullWords, word));
@@ -74,14 +79,7 @@ bool ErodeRow(const uint8_t *above, uint8_t *out, const uint8_t *below, uint8_t 
     for (int32_t word = 0; word < words; ++word) {
         uint64_t next = 0;
         if (word + 1 < fullWords) {
-            const int32_t first = (word + 1) * kWordBytes;
-            uint64_t a = 0;
-            uint64_t b = 0;
-            uint64_t c = 0;
-            std::memcpy(&a, above + first, kWordBytes);
-            std::memcpy(&b, own + first, kWordBytes);
-            std::memcpy(&c, below + first, kWordBytes);
-            const uint64_t anySet = a | b | c;
+            const uint64_t anySet = SetInAnyOfThree(above, own, below, (word + 1) * kWordBytes);
             next = anySet == ~0ull ? 0 : ~SwapToPixelOrder(anySet);
         } else {
             next = allClear(word + 1);
