@@ -61,11 +61,16 @@ bool FindRowSeeds(const uint8_t *row, int32_t width, int32_t y, PixelPoint *seed
         // without a set pixel inside one, four at a time.
         const uint64_t passed = open ? 0 : ~0ull;
         while (word + 4 <= fullWords) {
-            uint64_t four[4];
-            std::memcpy(four, row + word * kWordBytes, sizeof four);
-            if ((four[0] != passed) | (four[1] != passed) | (four[2] != passed) |
-                (four[3] != passed))
-                break;
+            const uint8_t *at = row + word * kWordBytes;
+            uint64_t a = 0;
+            uint64_t b = 0;
+            uint64_t c = 0;
+            uint64_t d = 0;
+            std::memcpy(&a, at, kWordBytes);
+            std::memcpy(&b, at + kWordBytes, kWordBytes);
+            std::memcpy(&c, at + 2 * kWordBytes, kWordBytes);
+            std::memcpy(&d, at + 3 * kWordBytes, kWordBytes);
+            if (((a ^ passed) | (b ^ passed) | (c ^ passed) | (d ^ passed)) != 0) break;
             word += 4;
         }
         if (word >= words) break;
