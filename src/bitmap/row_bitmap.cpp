@@ -63,6 +63,39 @@ void FlipPixelRange(uint8_t *row, int32_t first, int32_t last) {
     row[lastByte] = static_cast<uint8_t>(row[lastByte] ^ ToPixel(last));
 }
 
+namespace {
+
+// The clear pixels of `words` whole words from bytes. x86-64 processors
+// without the POPCNT instruction are rare but exist, so it is used only
+// after a run-time check; elsewhere the standard count serves.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+__attribute__((target("popcnt"))) int64_t CountClearWordsPopcnt(const uint8_t *bytes,
+                                                                 int32_t words) {
+    int64_t count = 0;
+    for (int32_t i = 0; i < words; ++i) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i * 8, 8);
+        count += __builtin_popcountll(~word);
+    }
+    return count;
+}
+#endif
+
+int64_t CountClearWords(const uint8_t *bytes, int32_t words) {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    if (__builtin_cpu_supports("popcnt")) return CountClearWordsPopcnt(bytes, words);
+#endif
+    int64_t count = 0;
+    for (int32_t i = 0; i < words; ++i) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i * 8, 8);
+        count += std::popcount(~word);
+    }
+    return count;
+}
+
+}  // namespace
+
 int64_t CountClearPixels(const uint8_t *row, int32_t first, int32_t last) {
     const int32_t firstByte = first >> 3;
     const int32_t lastByte = last >> 3;
@@ -72,13 +105,9 @@ int64_t CountClearPixels(const uint8_t *row, int32_t first, int32_t last) {
     if (firstByte == lastByte)
         return clearIn(row[firstByte], static_cast<uint8_t>(FromPixel(first) & ToPixel(last)));
     int64_t count = clearIn(row[firstByte], FromPixel(first)) + clearIn(row[lastByte], ToPixel(last));
-    int32_t i = firstByte + 1;
-    for (; i + 8 <= lastByte; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, row + i, 8);
-        count += std::popcount(~word);
-    }
-    for (; i < lastByte; ++i) count += clearIn(row[i], 0xFF);
+    const int32_t words = (lastByte - firstByte - 1) / 8;
+    count += CountClearWords(row + firstByte + 1, words);
+    for (int32_t i = firstByte + 1 + words * 8; i < lastByte; ++i) count += clearIn(row[i], 0xFF);
     return count;
 }
 
