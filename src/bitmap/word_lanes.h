@@ -13,6 +13,9 @@ namespace reverse {
 
 #if defined(__GNUC__) || defined(__clang__)
 typedef uint64_t WordLanes __attribute__((vector_size(16)));
+inline WordLanes MakeLanes(uint64_t first, uint64_t second) {
+    return WordLanes{first, second};
+}
 #else
 struct WordLanes {
     uint64_t lane[2];
@@ -22,6 +25,9 @@ struct WordLanes {
 inline WordLanes operator&(WordLanes a, WordLanes b) { return {{a[0] & b[0], a[1] & b[1]}}; }
 inline WordLanes operator|(WordLanes a, WordLanes b) { return {{a[0] | b[0], a[1] | b[1]}}; }
 inline WordLanes operator~(WordLanes a) { return {{~a[0], ~a[1]}}; }
+inline WordLanes operator<<(WordLanes a, int n) { return {{a[0] << n, a[1] << n}}; }
+inline WordLanes operator>>(WordLanes a, int n) { return {{a[0] >> n, a[1] >> n}}; }
+inline WordLanes MakeLanes(uint64_t first, uint64_t second) { return {{first, second}}; }
 #endif
 
 inline constexpr int32_t kLaneWords = 2;

@@ -31,66 +31,109 @@ constexpr int32_t kStripWords = 8;
 // above the 9 rows that the opening reaches back.
 constexpr int32_t kHistoryRows = 16;
 
-// The row pass on one row: words of the row in pixel order, the clear
-// pixels of each word and of the word after it give the starts of 10 clear
-// pixels; those of each word and of the word before it give the kept ones.
-void CloseRowRuns(uint8_t *row, int32_t width) {
+// Pixel x of the result is pixel x + shift of the pair (high, low), where
+// low holds the 64 pixels that follow high's; for one word or two.
+template <typename Word>
+inline Word Ahead(Word high, Word low, int shift) {
+    return (high << shift) | (low >> (kWordPixels - shift));
+}
+template <typename Word>
+inline Word Behind(Word previous, Word current, int shift) {
+    return (current >> shift) | (previous << (kWordPixels - shift));
+}
+
+// The pixels of a word at which 10 clear pixels start, from the clear
+// pixels of the word and of the word after it. Pixel x of clear2 is set
+// when x and x + 1 are clear, and so on; the following word's parts need
+// be right only in their first few pixels, which is all that the shifts
+// bring in.
+template <typename Word>
+inline Word StartsOfTen(Word clear, Word nextClear) {
+    const Word clear2 = clear & Ahead(clear, nextClear, 1);
+    const Word nextClear2 = nextClear & (nextClear << 1);
+    const Word clear4 = clear2 & Ahead(clear2, nextClear2, 2);
+    const Word nextClear4 = nextClear2 & (nextClear2 << 2);
+    const Word clear8 = clear4 & Ahead(clear4, nextClear4, 4);
+    return clear8 & Ahead(clear2, nextClear2, 8);
+}
+
+// The pixels of a word that lie within 9 after a start, from the starts
+// of the word and of the word before it.
+template <typename Word>
+inline Word WithinTenOfStart(Word previousStarts, Word starts) {
+    const Word spread2 = starts | Behind(previousStarts, starts, 1);
+    const Word previousSpread2 = previousStarts | (previousStarts >> 1);
+    const Word spread4 = spread2 | Behind(previousSpread2, spread2, 2);
+    const Word previousSpread4 = previousSpread2 | (previousSpread2 >> 2);
+    const Word spread8 = spread4 | Behind(previousSpread4, spread4, 4);
+    return spread8 | Behind(previousSpread2, spread2, 8);
+}
+
+// Word `word` of a row in pixel order, and its clear pixels inside the
+// row (none past its end).
+inline void LoadRowWord(const uint8_t *row, int32_t width, int32_t word, uint64_t *pixels,
+                        uint64_t *clear) {
+    const int32_t rowBytes = RowBytes(width);
+    if (row == nullptr || word >= RowWords(rowBytes)) {
+        *pixels = 0;
+        *clear = 0;
+    } else if (word < width / kWordPixels) {
+        *pixels = LoadPixelWord(row, word * kWordBytes, kWordBytes);
+        *clear = ~*pixels;
+    } else {
+        *pixels = LoadPixelWord(row, word * kWordBytes, WordByteCount(rowBytes, word));
+        *clear = ~*pixels & InsidePixels(width, word);
+    }
+}
+
+// The row pass on two rows at once (the second may be null), one in each
+// lane: the clear pixels of each word and of the word after it give the
+// starts of 10 clear pixels; those of each word and of the word before it
+// give the kept ones. The rest of the clear pixels are set.
+void CloseRowPair(uint8_t *first, uint8_t *second, int32_t width) {
     const int32_t rowBytes = RowBytes(width);
     const int32_t words = RowWords(rowBytes);
-    const int32_t fullWords = width / kWordPixels;  // words of 64 pixels
-
-    uint64_t pixels = 0;
-    uint64_t clear = 0;
-    auto load = [&](int32_t word, uint64_t *loaded, uint64_t *loadedClear) {
-        if (word < fullWords) {
-            *loaded = LoadPixelWord(row, word * kWordBytes, kWordBytes);
-            *loadedClear = ~*loaded;
-        } else if (word < words) {
-            *loaded = LoadPixelWord(row, word * kWordBytes, WordByteCount(rowBytes, word));
-            *loadedClear = ~*loaded & InsidePixels(width, word);
-        } else {
-            *loaded = 0;
-            *loadedClear = 0;
-        }
-    };
-    load(0, &pixels, &clear);
-    uint64_t previousStarts = 0;
+    const int32_t fullWords = width / kWordPixels;
+    uint64_t pixels0 = 0;
+    uint64_t clear0 = 0;
+    uint64_t pixels1 = 0;
+    uint64_t clear1 = 0;
+    LoadRowWord(first, width, 0, &pixels0, &clear0);
+    LoadRowWord(second, width, 0, &pixels1, &clear1);
+    WordLanes previousStarts = MakeLanes(0, 0);
     for (int32_t word = 0; word < words; ++word) {
-        uint64_t nextPixels = 0;
-        uint64_t nextClear = 0;
-        load(word + 1, &nextPixels, &nextClear);
-        if (clear == 0) {  // a word without ink: nothing starts, nothing to set
-            pixels = nextPixels;
-            clear = nextClear;
-            previousStarts = 0;
-            continue;
+        uint64_t nextPixels0 = 0;
+        uint64_t nextClear0 = 0;
+        uint64_t nextPixels1 = 0;
+        uint64_t nextClear1 = 0;
+        if (word + 1 < fullWords) {
+            const int32_t next = (word + 1) * kWordBytes;
+            nextPixels0 = LoadPixelWord(first, next, kWordBytes);
+            nextClear0 = ~nextPixels0;
+            if (second != nullptr) {
+                nextPixels1 = LoadPixelWord(second, next, kWordBytes);
+                nextClear1 = ~nextPixels1;
+            }
+        } else {
+            LoadRowWord(first, width, word + 1, &nextPixels0, &nextClear0);
+            LoadRowWord(second, width, word + 1, &nextPixels1, &nextClear1);
         }
-        // Pixel x of clear2 is set when x and x + 1 are clear, and so on.
-        // The following word's parts need be right only in their first
-        // few pixels, which is all that the shifts bring in.
-        const uint64_t clear2 = clear & PixelsAhead(clear, nextClear, 1);
-        const uint64_t nextClear2 = nextClear & (nextClear << 1);
-        const uint64_t clear4 = clear2 & PixelsAhead(clear2, nextClear2, 2);
-        const uint64_t nextClear4 = nextClear2 & (nextClear2 << 2);
-        const uint64_t clear8 = clear4 & PixelsAhead(clear4, nextClear4, 4);
-        const uint64_t starts = clear8 & PixelsAhead(clear2, nextClear2, 8);
-
-        // Pixel x is kept when a start lies at x - 9 to x.
-        const uint64_t spread2 = starts | PixelsBehind(previousStarts, starts, 1);
-        const uint64_t previousSpread2 = previousStarts | (previousStarts >> 1);
-        const uint64_t spread4 = spread2 | PixelsBehind(previousSpread2, spread2, 2);
-        const uint64_t previousSpread4 = previousSpread2 | (previousSpread2 >> 2);
-        const uint64_t spread8 = spread4 | PixelsBehind(previousSpread4, spread4, 4);
-        const uint64_t kept = spread8 | PixelsBehind(previousSpread2, spread2, 8);
-
-        const uint64_t shortRuns = clear & ~kept;
-        if (shortRuns != 0) {
-            StorePixelWord(row, word * kWordBytes, WordByteCount(rowBytes, word),
-                           pixels | shortRuns);
+        if ((clear0 | clear1) == 0) {  // no ink: nothing starts, nothing to set
+            previousStarts = MakeLanes(0, 0);
+        } else {
+            const WordLanes clear = MakeLanes(clear0, clear1);
+            const WordLanes starts = StartsOfTen(clear, MakeLanes(nextClear0, nextClear1));
+            const WordLanes shortRuns = clear & ~WithinTenOfStart(previousStarts, starts);
+            previousStarts = starts;
+            const int32_t at = word * kWordBytes;
+            const int32_t count = word < fullWords ? kWordBytes : WordByteCount(rowBytes, word);
+            if (shortRuns[0] != 0) StorePixelWord(first, at, count, pixels0 | shortRuns[0]);
+            if (shortRuns[1] != 0) StorePixelWord(second, at, count, pixels1 | shortRuns[1]);
         }
-        pixels = nextPixels;
-        clear = nextClear;
-        previousStarts = starts;
+        pixels0 = nextPixels0;
+        clear0 = nextClear0;
+        pixels1 = nextPixels1;
+        clear1 = nextClear1;
     }
 }
 
@@ -204,7 +247,8 @@ void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height,
  */
 void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
-    for (int32_t y = 0; y < height; ++y) CloseRowRuns(mask[y], width);
+    for (int32_t y = 0; y < height; y += 2)
+        CloseRowPair(mask[y], y + 1 < height ? mask[y + 1] : nullptr, width);
     const int32_t words = RowWords(RowBytes(width));
     for (int32_t first = 0; first < words; first += kStripWords) {
         const int32_t stripWords = words - first < kStripWords ? words - first : kStripWords;
