@@ -4,6 +4,7 @@
 // the bytes that hold pixels. Bytes beyond them, in the caller's page or
 // in the library's own longer rows, are never read or written.
 #include "bitmap/row_bitmap.h"
+#include "bitmap/word_lanes.h"
 
 #include <bit>
 #include <cstring>
@@ -118,23 +119,25 @@ int64_t CountClearPixels(const uint8_t *row, int32_t first, int32_t last) {
  *   Result: every pixel byte of target is the bitwise NOT of source's
  *   Notes:  builds the working mask from the page, so that in the mask a
  *           set bit is paper. The spare bits of the last byte are copied
- *           complemented too; no stage reads them. Works eight bytes at a
- *           time, reading and writing only the pixel bytes.
+ *           complemented too; no stage reads them. Works sixteen bytes at
+ *           a time, reading and writing only the pixel bytes.
  */
 void ComplementCopyRows(uint8_t *const *target, const uint8_t *const *source,
                         int32_t width, int32_t height) {
     const int32_t bytes = RowBytes(width);
-    const int32_t wholeWords = bytes / 8;
+    constexpr int32_t kChunk = static_cast<int32_t>(sizeof(WordLanes));
+    const int32_t wholeChunks = bytes / kChunk;
     for (int32_t y = 0; y < height; ++y) {
-        // Eight bytes at a time through memcpy, since rows may be unaligned;
-        // the complement of a byte does not depend on its neighbours.
-        for (int32_t i = 0; i < wholeWords * 8; i += 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, source[y] + i, 8);
-            word = ~word;
-            std::memcpy(target[y] + i, &word, 8);
+        // Sixteen bytes at a time through memcpy, since rows may be
+        // unaligned; the complement of a byte does not depend on its
+        // neighbours.
+        for (int32_t i = 0; i < wholeChunks * kChunk; i += kChunk) {
+            WordLanes chunk;
+            std::memcpy(&chunk, source[y] + i, sizeof chunk);
+            chunk = ~chunk;
+            std::memcpy(target[y] + i, &chunk, sizeof chunk);
         }
-        for (int32_t i = wholeWords * 8; i < bytes; ++i)
+        for (int32_t i = wholeChunks * kChunk; i < bytes; ++i)
             target[y][i] = static_cast<uint8_t>(~source[y][i]);
     }
 }
