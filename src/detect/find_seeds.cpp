@@ -142,10 +142,110 @@ bool FindColumnSeeds(uint8_t *const *mask, int32_t height, int32_t x,
     return false;
 }
 
+// The long runs of the candidate columns of a strip (pixel-order masks per
+// word), stored column by column from left to right. The first
+// kSweptColumns candidates are followed in one sweep down the rows, each
+// keeping up to kRunsPerColumn long runs; a column with more, and any
+// further candidate, is scanned on its own pixel by pixel. Returns true
+// when the list has filled.
+constexpr int32_t kSweptColumns = 64;
+constexpr int32_t kRunsPerColumn = 4;
+static_assert(kSweptColumns <= 256, "slots are kept in bytes");
+
+bool ResolveCandidates(uint8_t *const *mask, int32_t width, int32_t height, int32_t firstWord,
+                       int32_t stripWords, const uint64_t *candidateWords, PixelPoint *seeds,
+                       int32_t capacity, int32_t *count) {
+    const int32_t rowBytes = RowBytes(width);
+    // The swept columns: their runs so far, by slot in left-to-right order.
+    int32_t runStart[kSweptColumns];
+    int32_t runsFound[kSweptColumns];
+    int32_t runs[kSweptColumns][kRunsPerColumn];
+    uint64_t swept[kStripWords];  // the candidates that the sweep follows
+    int32_t firstSlot[kStripWords];
+    uint8_t slotOf[kStripWords * kWordPixels];  // a swept column's slot
+    int32_t slots = 0;
+    for (int32_t w = 0; w < kStripWords; ++w) {
+        firstSlot[w] = slots;
+        swept[w] = 0;
+        uint64_t columns = w < stripWords ? candidateWords[w] : 0;
+        while (columns != 0 && slots < kSweptColumns) {
+            const int32_t bit = std::countl_zero(columns);
+            const uint64_t one = 0x8000000000000000ull >> bit;
+            swept[w] |= one;
+            columns &= ~one;
+            slotOf[w * kWordPixels + bit] = static_cast<uint8_t>(slots);
+            runsFound[slots] = 0;
+            ++slots;
+        }
+    }
+    if (slots > 0) {
+        int32_t firstSwept = 0;
+        int32_t lastSwept = 0;
+        for (int32_t w = 0; w < kStripWords; ++w) {
+            if (swept[w] == 0) continue;
+            if (swept[firstSwept] == 0) firstSwept = w;
+            lastSwept = w;
+        }
+        constexpr int32_t kPrefetchRows = 8;
+        uint64_t previous[kStripWords] = {};
+        for (int32_t y = 0; y <= height; ++y) {  // row height ends every run
+            if (y + kPrefetchRows < height) {
+                const uint8_t *ahead = mask[y + kPrefetchRows];
+                PrefetchBytes(ahead + (firstWord + firstSwept) * kWordBytes);
+                PrefetchBytes(ahead + (firstWord + lastSwept) * kWordBytes);
+            }
+            for (int32_t w = 0; w < stripWords; ++w) {
+                if (swept[w] == 0) continue;
+                const int32_t word = firstWord + w;
+                uint64_t clear = 0;
+                if (y < height) {
+                    clear = ~LoadPixelWord(mask[y], word * kWordBytes,
+                                           WordByteCount(rowBytes, word)) &
+                            swept[w];
+                }
+                uint64_t changed = clear ^ previous[w];
+                previous[w] = clear;
+                while (changed != 0) {
+                    const int32_t bit = std::countl_zero(changed);
+                    const uint64_t one = 0x8000000000000000ull >> bit;
+                    changed &= ~one;
+                    const int32_t slot = slotOf[w * kWordPixels + bit];
+                    if ((clear & one) != 0) {
+                        runStart[slot] = y;
+                    } else if (y - runStart[slot] > kLongestShortRun) {
+                        if (runsFound[slot] < kRunsPerColumn)
+                            runs[slot][runsFound[slot]] = runStart[slot];
+                        ++runsFound[slot];
+                    }
+                }
+            }
+        }
+    }
+    for (int32_t w = 0; w < stripWords; ++w) {
+        uint64_t columns = candidateWords[w];
+        int32_t slot = firstSlot[w];
+        while (columns != 0) {
+            const int32_t bit = std::countl_zero(columns);
+            const uint64_t one = 0x8000000000000000ull >> bit;
+            columns &= ~one;
+            const int32_t x = (firstWord + w) * kWordPixels + bit;
+            if ((swept[w] & one) != 0 && runsFound[slot] <= kRunsPerColumn) {
+                for (int32_t k = 0; k < runsFound[slot]; ++k) {
+                    if (StoreSeed(seeds, capacity, count, x, runs[slot][k])) return true;
+                }
+            } else if (FindColumnSeeds(mask, height, x, seeds, capacity, count)) {
+                return true;
+            }
+            if ((swept[w] & one) != 0) ++slot;
+        }
+    }
+    return false;
+}
+
 // The column pass on the strip of words firstWord to firstWord +
 // stripWords - 1: marks the columns clear over kBandsInRun consecutive
-// bands, then scans those from left to right. Returns true when the list
-// has filled.
+// bands, then resolves those from left to right. Returns true when the
+// list has filled.
 bool FindStripSeeds(uint8_t *const *mask, int32_t width, int32_t height,
                     int32_t firstWord, int32_t stripWords, PixelPoint *seeds,
                     int32_t capacity, int32_t *count) {
@@ -199,16 +299,9 @@ bool FindStripSeeds(uint8_t *const *mask, int32_t width, int32_t height,
 
     uint64_t candidateWords[kStripWords];
     std::memcpy(candidateWords, candidates, sizeof candidateWords);
-    for (int32_t w = 0; w < stripWords; ++w) {
-        uint64_t columns = SwapToPixelOrder(candidateWords[w]);
-        while (columns != 0) {
-            const int32_t bit = std::countl_zero(columns);
-            columns &= ~(0x8000000000000000ull >> bit);
-            const int32_t x = (firstWord + w) * kWordPixels + bit;
-            if (FindColumnSeeds(mask, height, x, seeds, capacity, count)) return true;
-        }
-    }
-    return false;
+    for (int32_t w = 0; w < kStripWords; ++w) candidateWords[w] = SwapToPixelOrder(candidateWords[w]);
+    return ResolveCandidates(mask, width, height, firstWord, stripWords, candidateWords, seeds,
+                             capacity, count);
 }
 
 }  // namespace
