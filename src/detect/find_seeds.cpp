@@ -31,7 +31,6 @@ static_assert((kBandsInRun + 1) * kBandRows - 1 <= kLongestShortRun + 1,
               "every long run must cover kBandsInRun whole bands");
 // Columns are searched in strips of this many words (512 pixels).
 constexpr int32_t kStripWords = 8;
-constexpr int32_t kStripLanes = kStripWords / kLaneWords;
 
 // Appends a seed; returns true when the list is now full.
 bool StoreSeed(PixelPoint *seeds, int32_t capacity, int32_t *count,
@@ -142,60 +141,175 @@ bool FindColumnSeeds(uint8_t *const *mask, int32_t height, int32_t x,
     return false;
 }
 
-// The long runs of the candidate columns of a strip (pixel-order masks per
-// word), stored column by column from left to right. The first
-// kSweptColumns candidates are followed in one sweep down the rows, each
-// keeping up to kRunsPerColumn long runs; a column with more, and any
-// further candidate, is scanned on its own pixel by pixel. Returns true
-// when the list has filled.
-constexpr int32_t kSweptColumns = 64;
+// The column sift on the words firstWord to firstWord + words - 1 of
+// every row (at most kSiftWords of them): marks the columns clear over
+// kBandsInRun consecutive bands. It is fed one row at a time, top to
+// bottom, so that the first chunk of columns can be sifted while the row
+// pass has each row at hand. Words are kept in memory order, since every
+// column is worked alike; bytes past the row's end load as 0 and count as
+// set through the inside masks.
+constexpr int32_t kSiftWords = 128;  // 8192 pixels
+constexpr int32_t kSiftLanes = kSiftWords / kLaneWords;
+static_assert(kSiftWords % kStripWords == 0, "a chunk holds whole strips");
+struct ColumnSift {
+    int32_t firstByte;   // the first byte of the rows sifted
+    int32_t bytes;       // bytes of each row sifted
+    int32_t lanes;       // lanes that hold them
+    int32_t bands;       // bands completed
+    WordLanes inside[kSiftLanes];                // pixels inside the image
+    WordLanes band[kSiftLanes];                  // clear over the band so far
+    WordLanes recent[kBandsInRun][kSiftLanes];   // the last bands, by band % 5
+    WordLanes candidates[kSiftLanes];            // clear over 5 consecutive bands
+    int32_t firstWindow[kSiftLanes];  // the first band of a lane's first window, or -1
+    int32_t lastWindow[kSiftLanes];   // the last band of its last window
+};
+
+void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words) {
+    const int32_t rowBytes = RowBytes(width);
+    sift->firstByte = firstWord * kWordBytes;
+    sift->bytes = rowBytes - sift->firstByte < words * kWordBytes ? rowBytes - sift->firstByte
+                                                                  : words * kWordBytes;
+    sift->lanes = (words + kLaneWords - 1) / kLaneWords;
+    sift->bands = 0;
+    uint64_t insideWords[kLaneWords];
+    for (int32_t l = 0; l < sift->lanes; ++l) {
+        for (int32_t k = 0; k < kLaneWords; ++k) {
+            const int32_t w = l * kLaneWords + k;
+            insideWords[k] = w < words ? SwapToPixelOrder(InsidePixels(width, firstWord + w)) : 0;
+        }
+        std::memcpy(&sift->inside[l], insideWords, sizeof insideWords);
+        sift->band[l] = sift->inside[l];
+        sift->candidates[l] = sift->inside[l] & ~sift->inside[l];
+        sift->firstWindow[l] = -1;
+        sift->lastWindow[l] = -1;
+    }
+}
+
+// Takes in row y of the sifted columns.
+void SiftRow(ColumnSift *sift, const uint8_t *row, int32_t y) {
+    constexpr int32_t kLaneBytes = kLaneWords * kWordBytes;
+    const uint8_t *bytes = row + sift->firstByte;
+    const int32_t wholeLanes = sift->bytes / kLaneBytes;
+    for (int32_t l = 0; l < wholeLanes; ++l) {
+        WordLanes loaded;
+        std::memcpy(&loaded, bytes + l * kLaneBytes, kLaneBytes);
+        sift->band[l] = sift->band[l] & ~loaded;
+    }
+    if (wholeLanes < sift->lanes) {
+        uint8_t last[kLaneBytes] = {};
+        std::memcpy(last, bytes + wholeLanes * kLaneBytes,
+                    static_cast<size_t>(sift->bytes - wholeLanes * kLaneBytes));
+        WordLanes loaded;
+        std::memcpy(&loaded, last, kLaneBytes);
+        sift->band[wholeLanes] = sift->band[wholeLanes] & ~loaded;
+    }
+    if ((y + 1) % kBandRows != 0) return;
+    WordLanes *recent = sift->recent[sift->bands % kBandsInRun];
+    for (int32_t l = 0; l < sift->lanes; ++l) {
+        recent[l] = sift->band[l];
+        sift->band[l] = sift->inside[l];
+    }
+    ++sift->bands;
+    if (sift->bands < kBandsInRun) return;
+    for (int32_t l = 0; l < sift->lanes; ++l) {
+        WordLanes all = sift->recent[0][l];
+        for (int32_t b = 1; b < kBandsInRun; ++b) all = all & sift->recent[b][l];
+        if (LanesEmpty(all)) continue;
+        sift->candidates[l] = sift->candidates[l] | all;
+        if (sift->firstWindow[l] < 0) sift->firstWindow[l] = sift->bands - kBandsInRun;
+        sift->lastWindow[l] = sift->bands - 1;
+    }
+}
+
+// The rows that a sweep of a word's candidate columns must cover. A long
+// run covers whole bands f to l, so some window starts at band f or
+// before and some ends at band l or after; the run starts at row 8f - 7
+// or later and its end, the first row past it, is row 8l + 15 or earlier
+// (or the image's end), since band l + 1 is not covered. A column clear at
+// the first row swept is there in a run that is not long, and seen as a
+// shorter one; so the sweep gives the same long runs.
+struct SweptRows {
+    int32_t first;  // the first row swept
+    int32_t last;   // the last row swept; row height counts as set
+};
+
+// The candidate columns of the sifted words, as pixel-order masks, and
+// the rows that their sweep covers.
+void SiftedCandidates(const ColumnSift *sift, int32_t height, uint64_t *candidateWords,
+                      SweptRows *rows) {
+    std::memcpy(candidateWords, sift->candidates,
+                static_cast<size_t>(sift->lanes) * sizeof(WordLanes));
+    for (int32_t w = 0; w < sift->lanes * kLaneWords; ++w) {
+        candidateWords[w] = SwapToPixelOrder(candidateWords[w]);
+        const int32_t l = w / kLaneWords;
+        const int32_t first = kBandRows * sift->firstWindow[l] - (kBandRows - 1);
+        const int32_t last = kBandRows * sift->lastWindow[l] + 2 * kBandRows - 1;
+        rows[w] = SweptRows{first < 0 ? 0 : first, last > height ? height : last};
+    }
+}
+
+// The long runs of the candidate columns of words firstWord to firstWord +
+// chunkWords - 1 (pixel-order masks per word), stored column by column
+// from left to right. The first kSweptColumns candidates are followed in
+// one sweep down the rows, each keeping up to kRunsPerColumn long runs; a
+// column with more, and any further candidate, is scanned on its own
+// pixel by pixel. Either way a column gives the same runs, so which
+// columns are swept changes no seed. Returns true when the list has
+// filled.
+constexpr int32_t kSweptColumns = 256;
 constexpr int32_t kRunsPerColumn = 4;
-static_assert(kSweptColumns <= 256, "slots are kept in bytes");
 
 bool ResolveCandidates(uint8_t *const *mask, int32_t width, int32_t height, int32_t firstWord,
-                       int32_t stripWords, const uint64_t *candidateWords, PixelPoint *seeds,
-                       int32_t capacity, int32_t *count) {
+                       int32_t chunkWords, const uint64_t *candidateWords,
+                       const SweptRows *sweptRows, PixelPoint *seeds, int32_t capacity,
+                       int32_t *count) {
     const int32_t rowBytes = RowBytes(width);
     // The swept columns: their runs so far, by slot in left-to-right order.
+    // A column's slot is its word's first slot plus the swept columns
+    // before it in the word.
     int32_t runStart[kSweptColumns];
     int32_t runsFound[kSweptColumns];
     int32_t runs[kSweptColumns][kRunsPerColumn];
-    uint64_t swept[kStripWords];  // the candidates that the sweep follows
-    int32_t firstSlot[kStripWords];
-    uint8_t slotOf[kStripWords * kWordPixels];  // a swept column's slot
+    uint64_t swept[kSiftWords];  // the candidates that the sweep follows
+    int32_t firstSlot[kSiftWords];
+    int16_t sweptWords[kSiftWords];  // the words with a swept column, in order
+    int32_t sweptWordCount = 0;
     int32_t slots = 0;
-    for (int32_t w = 0; w < kStripWords; ++w) {
+    int32_t firstRow = height;
+    int32_t lastRow = 0;
+    for (int32_t w = 0; w < chunkWords; ++w) {
         firstSlot[w] = slots;
         swept[w] = 0;
-        uint64_t columns = w < stripWords ? candidateWords[w] : 0;
+        uint64_t columns = candidateWords[w];
         while (columns != 0 && slots < kSweptColumns) {
-            const int32_t bit = std::countl_zero(columns);
-            const uint64_t one = 0x8000000000000000ull >> bit;
+            const uint64_t one = 0x8000000000000000ull >> std::countl_zero(columns);
             swept[w] |= one;
             columns &= ~one;
-            slotOf[w * kWordPixels + bit] = static_cast<uint8_t>(slots);
             runsFound[slots] = 0;
             ++slots;
         }
+        if (swept[w] == 0) continue;
+        sweptWords[sweptWordCount++] = static_cast<int16_t>(w);
+        if (sweptRows[w].first < firstRow) firstRow = sweptRows[w].first;
+        if (sweptRows[w].last > lastRow) lastRow = sweptRows[w].last;
     }
-    if (slots > 0) {
-        int32_t firstSwept = 0;
-        int32_t lastSwept = 0;
-        for (int32_t w = 0; w < kStripWords; ++w) {
-            if (swept[w] == 0) continue;
-            if (swept[firstSwept] == 0) firstSwept = w;
-            lastSwept = w;
-        }
+    if (sweptWordCount > 0) {
+        const int32_t firstByte = (firstWord + sweptWords[0]) * kWordBytes;
+        const int32_t lastByte = (firstWord + sweptWords[sweptWordCount - 1]) * kWordBytes +
+                                 WordByteCount(rowBytes, firstWord + sweptWords[sweptWordCount - 1]) - 1;
         constexpr int32_t kPrefetchRows = 8;
-        uint64_t previous[kStripWords] = {};
-        for (int32_t y = 0; y <= height; ++y) {  // row height ends every run
+        constexpr int32_t kLineBytes = 64;
+        uint64_t previous[kSiftWords] = {};
+        for (int32_t y = firstRow; y <= lastRow; ++y) {  // row height ends every run
             if (y + kPrefetchRows < height) {
                 const uint8_t *ahead = mask[y + kPrefetchRows];
-                PrefetchBytes(ahead + (firstWord + firstSwept) * kWordBytes);
-                PrefetchBytes(ahead + (firstWord + lastSwept) * kWordBytes);
+                for (int32_t at = firstByte; at <= lastByte; at += kLineBytes)
+                    PrefetchBytes(ahead + at);
+                PrefetchBytes(ahead + lastByte);
             }
-            for (int32_t w = 0; w < stripWords; ++w) {
-                if (swept[w] == 0) continue;
+            for (int32_t i = 0; i < sweptWordCount; ++i) {
+                const int32_t w = sweptWords[i];
+                if (y < sweptRows[w].first || y > sweptRows[w].last) continue;
                 const int32_t word = firstWord + w;
                 uint64_t clear = 0;
                 if (y < height) {
@@ -209,7 +323,8 @@ bool ResolveCandidates(uint8_t *const *mask, int32_t width, int32_t height, int3
                     const int32_t bit = std::countl_zero(changed);
                     const uint64_t one = 0x8000000000000000ull >> bit;
                     changed &= ~one;
-                    const int32_t slot = slotOf[w * kWordPixels + bit];
+                    const int32_t slot =
+                        firstSlot[w] + std::popcount(swept[w] & ~(~0ull >> bit));
                     if ((clear & one) != 0) {
                         runStart[slot] = y;
                     } else if (y - runStart[slot] > kLongestShortRun) {
@@ -221,7 +336,7 @@ bool ResolveCandidates(uint8_t *const *mask, int32_t width, int32_t height, int3
             }
         }
     }
-    for (int32_t w = 0; w < stripWords; ++w) {
+    for (int32_t w = 0; w < chunkWords; ++w) {
         uint64_t columns = candidateWords[w];
         int32_t slot = firstSlot[w];
         while (columns != 0) {
@@ -242,68 +357,6 @@ bool ResolveCandidates(uint8_t *const *mask, int32_t width, int32_t height, int3
     return false;
 }
 
-// The column pass on the strip of words firstWord to firstWord +
-// stripWords - 1: marks the columns clear over kBandsInRun consecutive
-// bands, then resolves those from left to right. Returns true when the
-// list has filled.
-bool FindStripSeeds(uint8_t *const *mask, int32_t width, int32_t height,
-                    int32_t firstWord, int32_t stripWords, PixelPoint *seeds,
-                    int32_t capacity, int32_t *count) {
-    const int32_t rowBytes = RowBytes(width);
-    const int32_t firstByte = firstWord * kWordBytes;
-    const int32_t stripBytes =
-        (rowBytes - firstByte < stripWords * kWordBytes) ? rowBytes - firstByte
-                                                         : stripWords * kWordBytes;
-    constexpr int32_t kFullStripBytes = kStripWords * kWordBytes;
-    uint64_t insideWords[kStripWords];
-    for (int32_t w = 0; w < kStripWords; ++w)
-        insideWords[w] = SwapToPixelOrder(InsidePixels(width, firstWord + w));
-    WordLanes inside[kStripLanes];
-    std::memcpy(inside, insideWords, sizeof inside);
-
-    WordLanes band[kStripLanes];        // clear over the band so far
-    WordLanes recent[kBandsInRun][kStripLanes];  // the last bands, by band % 5
-    WordLanes candidates[kStripLanes];  // clear over 5 consecutive bands
-    for (int32_t l = 0; l < kStripLanes; ++l) {
-        band[l] = inside[l];
-        candidates[l] = inside[l] & ~inside[l];
-    }
-    int32_t bands = 0;
-    constexpr int32_t kPrefetchRows = 8;
-    for (int32_t y = 0; y < height; ++y) {
-        if (y + kPrefetchRows < height) {
-            PrefetchBytes(mask[y + kPrefetchRows] + firstByte);
-            PrefetchBytes(mask[y + kPrefetchRows] + firstByte + stripBytes - 1);
-        }
-        WordLanes loaded[kStripLanes];
-        if (stripBytes == kFullStripBytes) {
-            std::memcpy(loaded, mask[y] + firstByte, kFullStripBytes);
-        } else {
-            std::memset(loaded, 0, sizeof loaded);
-            std::memcpy(loaded, mask[y] + firstByte, static_cast<size_t>(stripBytes));
-        }
-        for (int32_t l = 0; l < kStripLanes; ++l) band[l] = band[l] & ~loaded[l];
-        if ((y + 1) % kBandRows != 0) continue;
-        for (int32_t l = 0; l < kStripLanes; ++l) {
-            recent[bands % kBandsInRun][l] = band[l];
-            band[l] = inside[l];
-        }
-        ++bands;
-        if (bands < kBandsInRun) continue;
-        for (int32_t l = 0; l < kStripLanes; ++l) {
-            WordLanes all = recent[0][l];
-            for (int32_t b = 1; b < kBandsInRun; ++b) all = all & recent[b][l];
-            candidates[l] = candidates[l] | all;
-        }
-    }
-
-    uint64_t candidateWords[kStripWords];
-    std::memcpy(candidateWords, candidates, sizeof candidateWords);
-    for (int32_t w = 0; w < kStripWords; ++w) candidateWords[w] = SwapToPixelOrder(candidateWords[w]);
-    return ResolveCandidates(mask, width, height, firstWord, stripWords, candidateWords, seeds,
-                             capacity, count);
-}
-
 }  // namespace
 
 /*
@@ -316,22 +369,35 @@ bool FindStripSeeds(uint8_t *const *mask, int32_t width, int32_t height,
  *           to right, top to bottom). The store that fills the list ends
  *           the whole search at once. A corner where a long row run and a
  *           long column run begin is listed once by each pass. Rows are
- *           read 64 pixels at a time; columns are first sifted a strip at
- *           a time, and only the columns that can hold a long run are
- *           scanned pixel by pixel. Uses no memory but the stack.
+ *           read 64 pixels at a time; columns are first sifted (the first
+ *           8192 of them while the row pass reads each row), and only the
+ *           columns that can hold a long run are followed pixel by pixel.
+ *           Uses no memory but the stack.
  */
 int32_t FindSeeds(uint8_t *const *mask, int32_t width, int32_t height,
                   PixelPoint *seeds, int32_t capacity) {
     int32_t count = 0;
     if (capacity <= 0 || width <= 0 || height <= 0) return 0;
 
-    for (int32_t y = 0; y < height; ++y) {
-        if (FindRowSeeds(mask[y], width, y, seeds, capacity, &count)) return count;
-    }
+    // The row pass, with the first chunk of columns sifted as each row
+    // is read; further chunks are sifted on their own. The sift writes no
+    // seed, so the seeds and their order are those of a row pass followed
+    // by a column pass; only the strips are resolved in order.
     const int32_t words = RowWords(RowBytes(width));
-    for (int32_t first = 0; first < words; first += kStripWords) {
-        const int32_t stripWords = words - first < kStripWords ? words - first : kStripWords;
-        if (FindStripSeeds(mask, width, height, first, stripWords, seeds, capacity, &count))
+    ColumnSift sift;
+    uint64_t candidateWords[kSiftWords];
+    SweptRows sweptRows[kSiftWords];
+    for (int32_t chunk = 0; chunk < words; chunk += kSiftWords) {
+        const int32_t chunkWords = words - chunk < kSiftWords ? words - chunk : kSiftWords;
+        StartSift(&sift, width, chunk, chunkWords);
+        for (int32_t y = 0; y < height; ++y) {
+            if (chunk == 0 && FindRowSeeds(mask[y], width, y, seeds, capacity, &count))
+                return count;
+            SiftRow(&sift, mask[y], y);
+        }
+        SiftedCandidates(&sift, height, candidateWords, sweptRows);
+        if (ResolveCandidates(mask, width, height, chunk, chunkWords, candidateWords, sweptRows,
+                              seeds, capacity, &count))
             return count;
     }
     return count;
