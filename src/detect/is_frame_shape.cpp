@@ -53,6 +53,9 @@ bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t *columns,
         r0 = points[k].y < r0 ? points[k].y : r0;
         r1 = points[k].y > r1 ? points[k].y : r1;
     }
+    // Both extents must reach kLeastExtent, whatever the counts; most
+    // outlines (the holes of letters) are smaller and are not counted.
+    if (r1 - r0 < kLeastExtent || c1 - c0 < kLeastExtent) return false;
     std::memset(columns + c0, 0, static_cast<size_t>(c1 - c0 + 1) * sizeof(int32_t));
     std::memset(rows + r0, 0, static_cast<size_t>(r1 - r0 + 1) * sizeof(int32_t));
     for (int32_t k = 1; k < count; ++k) {

@@ -76,16 +76,6 @@ int64_t SeedCapacity(int32_t width, int32_t height, int32_t maxRegions) {
     return capacity > INT32_MAX ? -1 : capacity;
 }
 
-// The index of the trace's closing copy: the first entry after entry 0
-// that holds the same point, searched up to entry capacity - 1. It is the
-// number of recorded points.
-int32_t TracedLength(const PixelPoint *points, int32_t capacity) {
-    int32_t n = 1;
-    while (n < capacity - 1 && (points[n].x != points[0].x || points[n].y != points[0].y))
-        ++n;
-    return n;
-}
-
 // Runs the region loop. Returns 0, or 4 when a stage runs out of memory.
 int32_t ProcessSeeds(ReverseVideoPage *record, Working *work, int32_t seedCount,
                      int32_t pointCapacity) {
@@ -103,7 +93,10 @@ int32_t ProcessSeeds(ReverseVideoPage *record, Working *work, int32_t seedCount,
         // The frame test and the box see every recorded point but the
         // last; the inversion sees them all, so that the line holding the
         // last point is rewritten whole.
-        const int32_t recorded = TracedLength(work->points, pointCapacity);
+        // The trace records each pixel once, so the first entry after
+        // entry 0 that holds the same point is its closing copy, entry
+        // traced - 1; that is the number of recorded points.
+        const int32_t recorded = traced - 1;
         const int32_t tested = recorded - 1;
 
         int32_t isFrame = 0;
