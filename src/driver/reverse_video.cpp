@@ -36,10 +36,16 @@ struct Working {
     PixelPoint *points = nullptr;
 };
 
+// The mask's rows are released from the last to the first. The first
+// few released are kept aside by glibc's allocator for reuse, and those
+// from the end of the mask then stand between the other rows and the
+// blocks obtained after them; so the freed memory is not merged into one
+// stretch at the heap's end and handed back to the system on every
+// call, which would make the next call fault every row in again.
 void ReleaseWorking(Working *work) {
     ReleaseBlock(work->points);
     if (work->mask != nullptr) {
-        for (int32_t y = 0; y < work->maskRows; ++y) ReleaseBlock(work->mask[y]);
+        for (int32_t y = work->maskRows - 1; y >= 0; --y) ReleaseBlock(work->mask[y]);
         ReleaseBlock(work->mask);
     }
     ReleaseBlock(work->seeds);
