@@ -118,8 +118,13 @@ void CloseRowPair(uint8_t *first, uint8_t *second, int32_t width) {
             LoadRowWord(first, width, word + 1, &nextPixels0, &nextClear0);
             LoadRowWord(second, width, word + 1, &nextPixels1, &nextClear1);
         }
+        // The first 9 pixels of the next word: with them clear, every pixel
+        // of a wholly clear word starts 10 clear pixels.
+        constexpr uint64_t kNextNine = 0xFF80000000000000ull;
         if ((clear0 | clear1) == 0) {  // no ink: nothing starts, nothing to set
             previousStarts = MakeLanes(0, 0);
+        } else if ((clear0 & clear1) == ~0ull && (nextClear0 & nextClear1 & kNextNine) == kNextNine) {
+            previousStarts = MakeLanes(~0ull, ~0ull);  // all ink, all kept
         } else {
             const WordLanes clear = MakeLanes(clear0, clear1);
             const WordLanes starts = StartsOfTen(clear, MakeLanes(nextClear0, nextClear1));
