@@ -300,16 +300,38 @@ bool ResolveCandidates(uint8_t *const *mask, int32_t width, int32_t height, int3
         constexpr int32_t kPrefetchRows = 8;
         constexpr int32_t kLineBytes = 64;
         uint64_t previous[kSiftWords] = {};
+        // The words in order of their first row, and those whose rows the
+        // sweep is in; the words are independent, so their order within a
+        // row does not matter.
+        int16_t byFirstRow[kSiftWords];
+        for (int32_t i = 0; i < sweptWordCount; ++i) {
+            int32_t j = i;
+            for (; j > 0 && sweptRows[byFirstRow[j - 1]].first > sweptRows[sweptWords[i]].first; --j)
+                byFirstRow[j] = byFirstRow[j - 1];
+            byFirstRow[j] = sweptWords[i];
+        }
+        int16_t active[kSiftWords];
+        int32_t activeCount = 0;
+        int32_t entered = 0;
         for (int32_t y = firstRow; y <= lastRow; ++y) {  // row height ends every run
+            if (activeCount == 0) {
+                if (entered == sweptWordCount) break;
+                if (sweptRows[byFirstRow[entered]].first > y) y = sweptRows[byFirstRow[entered]].first;
+            }
+            while (entered < sweptWordCount && sweptRows[byFirstRow[entered]].first == y)
+                active[activeCount++] = byFirstRow[entered++];
             if (y + kPrefetchRows < height) {
                 const uint8_t *ahead = mask[y + kPrefetchRows];
                 for (int32_t at = firstByte; at <= lastByte; at += kLineBytes)
                     PrefetchBytes(ahead + at);
                 PrefetchBytes(ahead + lastByte);
             }
-            for (int32_t i = 0; i < sweptWordCount; ++i) {
-                const int32_t w = sweptWords[i];
-                if (y < sweptRows[w].first || y > sweptRows[w].last) continue;
+            for (int32_t i = 0; i < activeCount; ++i) {
+                const int32_t w = active[i];
+                if (y > sweptRows[w].last) {  // past its rows: leaves the sweep
+                    active[i--] = active[--activeCount];
+                    continue;
+                }
                 const int32_t word = firstWord + w;
                 uint64_t clear = 0;
                 if (y < height) {
