@@ -53,6 +53,14 @@ inline void FlipPixelBit(uint8_t *const *rows, int32_t x, int32_t y) {
     rows[y][x >> 3] = static_cast<uint8_t>(rows[y][x >> 3] ^ PixelBit(x));
 }
 
+// Pixels first to last (inclusive, 0 <= first <= last < width) of one row:
+// ClearPixelRange clears them, FlipPixelRange flips them, CountClearPixels
+// counts those that are clear. Whole bytes and words are worked at once;
+// no other pixel of the row, and no spare bit, is read or written.
+void ClearPixelRange(uint8_t *row, int32_t first, int32_t last);
+void FlipPixelRange(uint8_t *row, int32_t first, int32_t last);
+int64_t CountClearPixels(const uint8_t *row, int32_t first, int32_t last);
+
 // For every row, bytes 0 to RowBytes(width) - 1 of target become the
 // bitwise complement of the same bytes of source.
 void ComplementCopyRows(uint8_t *const *target, const uint8_t *const *source,

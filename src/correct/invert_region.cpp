@@ -39,18 +39,45 @@ void ClearAt(const LineView &view, int32_t line, int32_t position) {
     }
 }
 
-void FlipAt(const LineView &view, int32_t line, int32_t position) {
-    if (view.byColumns) {
-        FlipPixelBit(view.page, line, position);
-    } else {
-        FlipPixelBit(view.page, position, line);
-    }
-}
-
 // True when line l of the table was given a value and holds a point.
 bool HasSpan(const int32_t *starts, const int32_t *ends, int32_t first,
              int32_t last, int32_t line) {
     return line >= first && line <= last && starts[line] <= ends[line];
+}
+
+// Clears line over the span of line inward, when inward has one.
+void WipeLine(const LineView &view, const int32_t *starts, const int32_t *ends,
+              int32_t first, int32_t last, int32_t line, int32_t inward) {
+    if (!HasSpan(starts, ends, first, last, inward)) return;
+    if (!view.byColumns) {
+        ClearPixelRange(view.page[line], starts[inward], ends[inward]);
+        return;
+    }
+    for (int32_t position = starts[inward]; position <= ends[inward]; ++position)
+        ClearAt(view, line, position);
+}
+
+// The main pass by columns. Neighbouring columns with the same span are
+// taken together, so that each row of the group is worked with one range
+// of whole bytes: a block's columns mostly share their span.
+void InvertColumns(uint8_t *const *page, int32_t height, const int32_t *starts,
+                   const int32_t *ends, int32_t first, int32_t last) {
+    int32_t column = first;
+    while (column <= last) {
+        if (!HasSpan(starts, ends, first, last, column)) {
+            ++column;
+            continue;
+        }
+        const int32_t top = starts[column];
+        const int32_t bottom = ends[column];
+        int32_t groupEnd = column;
+        while (groupEnd + 1 <= last && starts[groupEnd + 1] == top && ends[groupEnd + 1] == bottom)
+            ++groupEnd;
+        if (top > 0) ClearPixelRange(page[top - 1], column, groupEnd);
+        if (bottom < height - 1) ClearPixelRange(page[bottom + 1], column, groupEnd);
+        for (int32_t y = top; y <= bottom; ++y) FlipPixelRange(page[y], column, groupEnd);
+        column = groupEnd + 1;
+    }
 }
 
 }  // namespace
@@ -102,34 +129,31 @@ int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
         if (position > ends[line]) ends[line] = position;
     }
 
-    // Main pass: the pixels beyond both ends of each span become paper and
-    // the span itself is flipped.
-    for (int32_t line = first; line <= last; ++line) {
-        if (!HasSpan(starts, ends, first, last, line)) continue;
-        if (starts[line] > 0) ClearAt(view, line, starts[line] - 1);
-        if (ends[line] < lineLength - 1) ClearAt(view, line, ends[line] + 1);
-        for (int32_t position = starts[line]; position <= ends[line]; ++position)
-            FlipAt(view, line, position);
+    // Every operation touches only its own line, and within a line the
+    // pixels before and after the span and the span itself are distinct,
+    // so the lines can be worked in any grouping; only the wipes must come
+    // after the whole main pass.
+    if (byColumns) {
+        InvertColumns(page, height, starts, ends, first, last);
+    } else {
+        for (int32_t line = first; line <= last; ++line) {
+            if (!HasSpan(starts, ends, first, last, line)) continue;
+            if (starts[line] > 0) ClearPixelBit(page, starts[line] - 1, line);
+            if (ends[line] < lineLength - 1) ClearPixelBit(page, ends[line] + 1, line);
+            FlipPixelRange(page[line], starts[line], ends[line]);
+        }
     }
 
     // Leading wipe: lines first - 1 to first + 9, each over the span of the
-    // next line inward.
+    // next line inward; trailing wipe: lines last - 9 to last + 1, each over
+    // the span of the previous line inward.
     for (int32_t line = first - 1; line <= first + kWipedLines - 1; ++line) {
-        if (line < 0 || line >= lineCount) continue;
-        const int32_t inward = line + 1;
-        if (!HasSpan(starts, ends, first, last, inward)) continue;
-        for (int32_t position = starts[inward]; position <= ends[inward]; ++position)
-            ClearAt(view, line, position);
+        if (line >= 0 && line < lineCount)
+            WipeLine(view, starts, ends, first, last, line, line + 1);
     }
-
-    // Trailing wipe: lines last - 9 to last + 1, each over the span of the
-    // previous line inward.
     for (int32_t line = last - kWipedLines + 1; line <= last + 1; ++line) {
-        if (line < 0 || line >= lineCount) continue;
-        const int32_t inward = line - 1;
-        if (!HasSpan(starts, ends, first, last, inward)) continue;
-        for (int32_t position = starts[inward]; position <= ends[inward]; ++position)
-            ClearAt(view, line, position);
+        if (line >= 0 && line < lineCount)
+            WipeLine(view, starts, ends, first, last, line, line - 1);
     }
 
     ReleaseBlock(ends);

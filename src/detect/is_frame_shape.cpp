@@ -22,55 +22,93 @@ constexpr int32_t kTwoPoints = 2;        // points of a two-point line
 constexpr int32_t kThickColumn = 20;     // more points make a thick column
 constexpr int32_t kToleranceDivisor = 10;
 
-// The first and last index in 0..length-1 whose count is at least 1.
-// Returns false when there is none.
-bool FindEnds(const int32_t *counts, int32_t length, int32_t *first, int32_t *last) {
-    int32_t low = 0;
-    while (low < length && counts[low] < 1) ++low;
-    if (low == length) return false;
-    int32_t high = length - 1;
-    while (counts[high] < 1) --high;
-    *first = low;
-    *last = high;
-    return true;
-}
-
 // True when the lines first..last span at least kLeastExtent and more
 // than half of the lines first..last-1 (the last is not looked at) hold
 // exactly two points.
-bool SpansWithTwoPointLines(const int32_t *counts, int32_t length,
-                            int32_t *first, int32_t *last) {
-    if (!FindEnds(counts, length, first, last)) return false;
-    const int32_t extent = *last - *first;
+bool SpansWithTwoPointLines(const int32_t *counts, int32_t first, int32_t last) {
+    const int32_t extent = last - first;
     if (extent < kLeastExtent) return false;
     int32_t twoPointLines = 0;
-    for (int32_t i = *first; i < *last; ++i) {
+    for (int32_t i = first; i < last; ++i) {
         if (counts[i] == kTwoPoints) ++twoPointLines;
     }
     return twoPointLines > extent / 2;
 }
 
-bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t width,
-                   int32_t height, int32_t *columns, int32_t *rows) {
+// The smallest and largest x and y of points 0 to count - 1 (count >= 1).
+// With GCC and clang two points are taken at a time in one vector, their
+// x and y side by side.
+void PointExtent(const PixelPoint *points, int32_t count, int32_t *x0, int32_t *x1,
+                 int32_t *y0, int32_t *y1) {
+    int32_t k = 0;
+    int32_t lowX = points[0].x;
+    int32_t highX = points[0].x;
+    int32_t lowY = points[0].y;
+    int32_t highY = points[0].y;
+#if defined(__GNUC__) || defined(__clang__)
+    typedef int32_t PointPair __attribute__((vector_size(16)));  // x, y, x, y
+    static_assert(sizeof(PixelPoint) == 2 * sizeof(int32_t), "points are two words");
+    if (count >= 2) {
+        PointPair low;
+        std::memcpy(&low, points, sizeof low);
+        PointPair high = low;
+        for (k = 2; k + 2 <= count; k += 2) {
+            PointPair pair;
+            std::memcpy(&pair, points + k, sizeof pair);
+            low = pair < low ? pair : low;
+            high = pair > high ? pair : high;
+        }
+        lowX = low[0] < low[2] ? low[0] : low[2];
+        lowY = low[1] < low[3] ? low[1] : low[3];
+        highX = high[0] > high[2] ? high[0] : high[2];
+        highY = high[1] > high[3] ? high[1] : high[3];
+    }
+#endif
+    for (; k < count; ++k) {
+        lowX = points[k].x < lowX ? points[k].x : lowX;
+        highX = points[k].x > highX ? points[k].x : highX;
+        lowY = points[k].y < lowY ? points[k].y : lowY;
+        highY = points[k].y > highY ? points[k].y : highY;
+    }
+    *x0 = lowX;
+    *x1 = highX;
+    *y0 = lowY;
+    *y1 = highY;
+}
+
+// The counts are set to 0 and read only between the points' smallest and
+// largest x (columns) and y (rows): every count outside is 0 and so could
+// neither end a line's extent nor make a thick column, and the walks stop
+// where the points end instead of at the page's edge, with the same
+// outcome.
+bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t *columns,
+                   int32_t *rows) {
+    if (count <= 1) return false;  // no point is counted
+    int32_t c0 = 0;
+    int32_t c1 = 0;
+    int32_t r0 = 0;
+    int32_t r1 = 0;
+    PointExtent(points + 1, count - 1, &c0, &c1, &r0, &r1);
+    // Both extents must reach kLeastExtent, whatever the counts; most
+    // outlines (the holes of letters) are smaller and are not counted.
+    if (r1 - r0 < kLeastExtent || c1 - c0 < kLeastExtent) return false;
+    std::memset(columns + c0, 0, static_cast<size_t>(c1 - c0 + 1) * sizeof(int32_t));
+    std::memset(rows + r0, 0, static_cast<size_t>(r1 - r0 + 1) * sizeof(int32_t));
     for (int32_t k = 1; k < count; ++k) {
         ++columns[points[k].x];
         ++rows[points[k].y];
     }
-    int32_t r0 = 0;
-    int32_t r1 = 0;
-    if (!SpansWithTwoPointLines(rows, height, &r0, &r1)) return false;
-    int32_t c0 = 0;
-    int32_t c1 = 0;
-    if (!SpansWithTwoPointLines(columns, width, &c0, &c1)) return false;
+    if (!SpansWithTwoPointLines(rows, r0, r1)) return false;
+    if (!SpansWithTwoPointLines(columns, c0, c1)) return false;
 
     const int32_t middle = (c0 + c1) / 2;
     const int32_t tolerance = (c1 - c0) / kToleranceDivisor;
     int32_t left = middle;
-    while (left >= 0 && columns[left] <= kThickColumn) --left;
-    if (left < 0 || left - c0 > tolerance) return false;
+    while (left >= c0 && columns[left] <= kThickColumn) --left;
+    if (left < c0 || left - c0 > tolerance) return false;
     int32_t right = middle;
-    while (right < width && columns[right] <= kThickColumn) ++right;
-    if (right == width || c1 - right > tolerance) return false;
+    while (right <= c1 && columns[right] <= kThickColumn) ++right;
+    if (right > c1 || c1 - right > tolerance) return false;
     return true;
 }
 
@@ -84,7 +122,9 @@ bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t width,
  *           width, height: the page's size, the lengths of the count arrays
  *   Output: *isFrame: 1 when the points outline a frame, else 0
  *   Result: 0, or 4 when a count array cannot be obtained
- *   Notes:  every counted point must lie inside the page.
+ *   Notes:  every counted point must lie inside the page. The count arrays
+ *           are obtained for the whole page but cleared and read only over
+ *           the points' extent, so a small outline costs only its size.
  */
 int32_t IsFrameShape(const PixelPoint *points, int32_t count, int32_t width,
                      int32_t height, int32_t *isFrame) {
@@ -96,10 +136,7 @@ int32_t IsFrameShape(const PixelPoint *points, int32_t count, int32_t width,
         ReleaseBlock(columns);
         return 4;
     }
-    std::memset(columns, 0, static_cast<size_t>(width) * sizeof(int32_t));
-    std::memset(rows, 0, static_cast<size_t>(height) * sizeof(int32_t));
-
-    if (HasFrameShape(points, count, width, height, columns, rows)) *isFrame = 1;
+    if (HasFrameShape(points, count, columns, rows)) *isFrame = 1;
 
     ReleaseBlock(rows);
     ReleaseBlock(columns);

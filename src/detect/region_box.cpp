@@ -56,17 +56,16 @@ void ComputeRegionBox(const PixelPoint *points, int32_t count, int32_t width,
  *   Notes:  the box's last column is not counted but its last row is, and
  *           the area is the product of the differences, not of the pixel
  *           counts. The page is read as it is now, so a block rewritten
- *           earlier in the call is seen rewritten.
+ *           earlier in the call is seen rewritten. Counts a word at a time.
  */
 bool HasReverseDensity(uint8_t *const *page, int32_t width, int32_t height,
                        const RegionBox &box) {
     (void)width;
     (void)height;
     int64_t paper = 0;
-    for (int32_t y = box.y0; y <= box.y1; ++y) {
-        for (int32_t x = box.x0; x < box.x1; ++x) {
-            if (!PixelIsSet(page, x, y)) ++paper;
-        }
+    if (box.x0 < box.x1) {
+        for (int32_t y = box.y0; y <= box.y1; ++y)
+            paper += CountClearPixels(page[y], box.x0, box.x1 - 1);
     }
     const int64_t area = (static_cast<int64_t>(box.x1) - box.x0) *
                          (static_cast<int64_t>(box.y1) - box.y0);

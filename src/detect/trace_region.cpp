@@ -38,33 +38,36 @@ int32_t TraceRegion(uint8_t *const *mask, int32_t width, int32_t height,
         *count = 0;
         return 0;
     }
+    // Breadth-first order records the points in the order they are
+    // queued, so the list itself serves as the queue: entry i is queued
+    // and recorded as the same point, and nothing is copied. The queue
+    // block is still obtained and released, so that the call asks for the
+    // same memory and fails the same way; it is never touched.
     const int32_t queueSize = capacity - 1;
-    auto *queue = static_cast<PixelPoint *>(ObtainBlock(queueSize, sizeof(PixelPoint)));
+    void *queue = ObtainBlock(queueSize, sizeof(PixelPoint));
     if (queue == nullptr) return 4;
 
     SetPixelBit(mask, seed.x, seed.y);
-    queue[0] = seed;
+    points[0] = seed;
     int32_t head = 0;
     int32_t tail = 1;
-    int32_t recorded = 0;
 
     // Sets a clear neighbour and queues it while there is room.
-    auto visit = [&](int32_t x, int32_t y) {
+    const auto visit = [&](int32_t x, int32_t y) {
         if (PixelIsSet(mask, x, y)) return;
         SetPixelBit(mask, x, y);
-        if (tail < queueSize) queue[tail++] = PixelPoint{x, y};
+        if (tail < queueSize) points[tail++] = PixelPoint{x, y};
     };
 
     do {
-        const PixelPoint p = queue[head];
+        const PixelPoint p = points[head];
         if (p.y - 1 >= 0) visit(p.x, p.y - 1);
         if (p.x + 1 < width) visit(p.x + 1, p.y);
         if (p.y + 1 < height) visit(p.x, p.y + 1);
         if (p.x - 1 >= 0) visit(p.x - 1, p.y);
-        points[recorded] = p;
-        ++recorded;
         ++head;
     } while (head != tail);
+    const int32_t recorded = head;
 
     ReleaseBlock(queue);
     points[recorded] = points[0];

@@ -36,10 +36,16 @@ struct Working {
     PixelPoint *points = nullptr;
 };
 
+// The mask's rows are released from the last to the first. The first
+// few released are kept aside by glibc's allocator for reuse, and those
+// from the end of the mask then stand between the other rows and the
+// blocks obtained after them; so the freed memory is not merged into one
+// stretch at the heap's end and handed back to the system on every
+// call, which would make the next call fault every row in again.
 void ReleaseWorking(Working *work) {
     ReleaseBlock(work->points);
     if (work->mask != nullptr) {
-        for (int32_t y = 0; y < work->maskRows; ++y) ReleaseBlock(work->mask[y]);
+        for (int32_t y = work->maskRows - 1; y >= 0; --y) ReleaseBlock(work->mask[y]);
         ReleaseBlock(work->mask);
     }
     ReleaseBlock(work->seeds);
@@ -76,16 +82,6 @@ int64_t SeedCapacity(int32_t width, int32_t height, int32_t maxRegions) {
     return capacity > INT32_MAX ? -1 : capacity;
 }
 
-// The index of the trace's closing copy: the first entry after entry 0
-// that holds the same point, searched up to entry capacity - 1. It is the
-// number of recorded points.
-int32_t TracedLength(const PixelPoint *points, int32_t capacity) {
-    int32_t n = 1;
-    while (n < capacity - 1 && (points[n].x != points[0].x || points[n].y != points[0].y))
-        ++n;
-    return n;
-}
-
 // Runs the region loop. Returns 0, or 4 when a stage runs out of memory.
 int32_t ProcessSeeds(ReverseVideoPage *record, Working *work, int32_t seedCount,
                      int32_t pointCapacity) {
@@ -103,7 +99,10 @@ int32_t ProcessSeeds(ReverseVideoPage *record, Working *work, int32_t seedCount,
         // The frame test and the box see every recorded point but the
         // last; the inversion sees them all, so that the line holding the
         // last point is rewritten whole.
-        const int32_t recorded = TracedLength(work->points, pointCapacity);
+        // The trace records each pixel once, so the first entry after
+        // entry 0 that holds the same point is its closing copy, entry
+        // traced - 1; that is the number of recorded points.
+        const int32_t recorded = traced - 1;
         const int32_t tested = recorded - 1;
 
         int32_t isFrame = 0;

@@ -1,0 +1,459 @@
+// The library's seed search, trace, frame test, box and density test
+// against their per-pixel reference, on the masks and pages the driver
+// would give them and on harder ones: the same counts, the same seed and
+// point lists entry for entry (untouched entries included), the same mask
+// afterwards, the same verdicts and the same memory requests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "bitmap/row_bitmap.h"
+#include "detect/detect.h"
+#include "differential/differential_support.h"
+#include "reference/reference.h"
+#include "support/counting_heap.h"
+#include "support/stage_helpers.h"
+#include "support/test_bitmap.h"
+
+namespace reverse_test {
+namespace {
+
+namespace ref = reverse::reference;
+using reverse::PixelPoint;
+using reverse::RegionBox;
+
+constexpr PixelPoint kUntouched{-7, -9};
+
+RowLayout LayoutFor(uint32_t index) {
+    return index % 2 == 0 ? RowLayout::kSeparateUnaligned : RowLayout::kShuffledInOneBuffer;
+}
+
+// A mask as the driver hands it to the seed search: the page complemented,
+// closed and reduced to its outlines by the reference stages.
+ScatteredPage OutlineMaskOf(const TestBitmap &page, RowLayout layout, uint32_t seed) {
+    ScatteredPage mask(ComplementOf(page), layout, seed);
+    ref::CloseShortRuns(mask.rows(), page.width(), page.height());
+    ResetHeap();
+    if (ref::ExtractEdges(mask.rows(), page.width(), page.height()) != 0) ADD_FAILURE();
+    return mask;
+}
+
+// Masks for the seed search and the trace at one size: outlines of a
+// document page and of rectangles, a mask that is mostly clear (long runs
+// everywhere, so the list fills early) and one of random pixels.
+std::vector<ScatteredPage> DetectMasks(int32_t width, int32_t height, uint32_t seed) {
+    std::vector<ScatteredPage> masks;
+    masks.push_back(OutlineMaskOf(DocumentPage(width, height, seed), LayoutFor(seed), seed));
+    masks.push_back(OutlineMaskOf(RectanglePage(width, height, seed + 1), LayoutFor(seed + 1), seed));
+    masks.emplace_back(NoisePage(width, height, 2, seed + 2), LayoutFor(seed + 2), seed);
+    masks.emplace_back(NoisePage(width, height, 45, seed + 3), LayoutFor(seed + 3), seed);
+    return masks;
+}
+
+// The number of clear runs longer than 50 along the rows: the seeds that
+// the row pass finds, counted here independently of either search.
+int32_t RowPassSeeds(const ScatteredPage &mask) {
+    int32_t seeds = 0;
+    for (int32_t y = 0; y < mask.height(); ++y) {
+        int32_t run = 0;
+        for (int32_t x = 0; x <= mask.width(); ++x) {
+            if (x < mask.width() && !mask.Get(x, y)) {
+                ++run;
+                continue;
+            }
+            if (run > 50) ++seeds;
+            run = 0;
+        }
+    }
+    return seeds;
+}
+
+// Runs both searches with the given capacity and compares the count, the
+// whole list (entries beyond the count must stay untouched) and the mask.
+::testing::AssertionResult SameSeeds(const ScatteredPage &mask, int32_t capacity,
+                                     int32_t room) {
+    ScatteredPage expectedMask = mask;
+    ScatteredPage actualMask = mask;
+    std::vector<PixelPoint> expected(static_cast<size_t>(room), kUntouched);
+    std::vector<PixelPoint> actual(static_cast<size_t>(room), kUntouched);
+    const int32_t expectedCount = ref::FindSeeds(expectedMask.rows(), mask.width(),
+                                                 mask.height(), expected.data(), capacity);
+    const int32_t actualCount = reverse::FindSeeds(actualMask.rows(), mask.width(),
+                                                   mask.height(), actual.data(), capacity);
+    if (actualCount != expectedCount)
+        return ::testing::AssertionFailure()
+               << "count " << actualCount << ", reference " << expectedCount;
+    if (ToPairs(actual) != ToPairs(expected)) {
+        size_t i = 0;
+        while (actual[i].x == expected[i].x && actual[i].y == expected[i].y) ++i;
+        return ::testing::AssertionFailure()
+               << "entry " << i << " is (" << actual[i].x << "," << actual[i].y
+               << "), reference (" << expected[i].x << "," << expected[i].y << ")";
+    }
+    if (!SamePage(actualMask, mask)) return ::testing::AssertionFailure() << "mask changed";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(FindSeedsDifferential, SameListsForEveryCapacityThatMatters) {
+    uint32_t index = 0;
+    for (const PageSize size : SweepSizes()) {
+        ++index;
+        for (const ScatteredPage &mask : DetectMasks(size.width, size.height, 13 * index)) {
+            const auto label = Label("mask", size.width, size.height, 13 * index, mask.layout());
+            // Room for every seed the page can hold, and a few more.
+            const int32_t room = size.height * ((size.width + 1) / 52) +
+                                 size.width * ((size.height + 1) / 52) + 4;
+            std::vector<PixelPoint> all(static_cast<size_t>(room));
+            ScatteredPage scratch = mask;
+            const int32_t total =
+                ref::FindSeeds(scratch.rows(), size.width, size.height, all.data(), room);
+            const int32_t rowSeeds = RowPassSeeds(mask);
+
+            // Every capacity when the list is short; otherwise the ones
+            // where the list fills in the row pass (just before, at and
+            // after its last row seed), in the column pass, or never.
+            std::vector<int32_t> capacities;
+            if (total <= 40) {
+                for (int32_t c = -1; c <= total + 1; ++c) capacities.push_back(c);
+            } else {
+                capacities = {-1, 0, 1, 2, rowSeeds - 1, rowSeeds, rowSeeds + 1,
+                              (rowSeeds + total) / 2, total - 1, total, total + 1, room - 4};
+            }
+            for (const int32_t capacity : capacities) {
+                if (capacity > room) continue;
+                ASSERT_TRUE(SameSeeds(mask, capacity, room))
+                    << label << ", capacity " << capacity << " of " << total << " ("
+                    << rowSeeds << " from rows)";
+            }
+        }
+    }
+}
+
+// Pages whose every row and column is one long run: the row pass alone
+// fills a list of capacity height, and the column pass runs to the end.
+TEST(FindSeedsDifferential, EntirelyClearMasksFillInEitherPass) {
+    for (const int32_t width : {51, 52, 63, 64, 65, 103, 104, 105, 128, 200}) {
+        for (const int32_t height : {51, 64, 77, 120}) {
+            TestBitmap clear(width, height, false);
+            clear.RandomizeSpareBits(static_cast<uint32_t>(width * height));
+            const ScatteredPage mask(clear, RowLayout::kShuffledInOneBuffer,
+                                     static_cast<uint32_t>(width));
+            const int32_t room = width + height + 2;
+            for (const int32_t capacity :
+                 {height - 1, height, height + 1, height + width - 1, height + width, room})
+                ASSERT_TRUE(SameSeeds(mask, capacity, room))
+                    << width << "x" << height << ", capacity " << capacity;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------
+// The trace, run seed after seed on one mask the way the driver runs it,
+// with the driver's capacity and with lists far shorter than the outlines.
+
+struct TraceStep {
+    int32_t result;
+    int32_t count;
+    HeapUse heap;
+};
+
+TraceStep RunTrace(bool reference, ScatteredPage &mask, PixelPoint seed,
+                   std::vector<PixelPoint> &list, int32_t capacity, int64_t failAt = 0) {
+    TraceStep step{};
+    step.count = -1;
+    ResetHeap(failAt);
+    step.result = reference
+                      ? ref::TraceRegion(mask.rows(), mask.width(), mask.height(), seed,
+                                         list.data(), capacity, &step.count)
+                      : reverse::TraceRegion(mask.rows(), mask.width(), mask.height(), seed,
+                                             list.data(), capacity, &step.count);
+    step.heap = CurrentHeapUse();
+    return step;
+}
+
+bool SameList(const std::vector<PixelPoint> &a, const std::vector<PixelPoint> &b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const PixelPoint &p, const PixelPoint &q) {
+               return p.x == q.x && p.y == q.y;
+           });
+}
+
+// The seeds to trace from: the search's list, then pixels at random
+// (set ones among them, which give empty traces).
+std::vector<PixelPoint> TraceSeeds(ScatteredPage mask, std::mt19937 &random) {
+    const int32_t width = mask.width();
+    const int32_t height = mask.height();
+    std::vector<PixelPoint> seeds(static_cast<size_t>(64));
+    const int32_t found = ref::FindSeeds(mask.rows(), width, height, seeds.data(), 64);
+    seeds.resize(static_cast<size_t>(found));
+    for (int i = 0; i < 24; ++i)
+        seeds.push_back(PixelPoint{static_cast<int32_t>(random() % static_cast<uint32_t>(width)),
+                                   static_cast<int32_t>(random() % static_cast<uint32_t>(height))});
+    return seeds;
+}
+
+TEST(TraceRegionDifferential, SameListsAndMasksSeedAfterSeed) {
+    std::mt19937 random(20);
+    uint32_t index = 0;
+    for (const PageSize size : SweepSizes()) {
+        ++index;
+        if (size.width == 0 || size.height == 0) continue;
+        for (const ScatteredPage &start : DetectMasks(size.width, size.height, 17 * index)) {
+            const int32_t driverCapacity = 4 * (size.width + size.height);
+            for (const int32_t capacity :
+                 {driverCapacity, 2, 3, 5 + static_cast<int32_t>(random() % 60)}) {
+                ScatteredPage expectedMask = start;
+                ScatteredPage actualMask = start;
+                // One list for every seed, as in the driver, so stale
+                // entries of earlier traces must match too.
+                std::vector<PixelPoint> expected(static_cast<size_t>(capacity), kUntouched);
+                std::vector<PixelPoint> actual = expected;
+                for (const PixelPoint seed : TraceSeeds(start, random)) {
+                    const TraceStep want = RunTrace(true, expectedMask, seed, expected, capacity);
+                    const TraceStep got = RunTrace(false, actualMask, seed, actual, capacity);
+                    const auto label = Label("mask", size.width, size.height, 17 * index,
+                                             start.layout());
+                    ASSERT_EQ(got.result, want.result) << label;
+                    ASSERT_EQ(got.count, want.count)
+                        << label << ", seed (" << seed.x << "," << seed.y << "), capacity "
+                        << capacity;
+                    ASSERT_EQ(got.heap, want.heap) << label;
+                    if (!SameList(actual, expected)) {
+                        ASSERT_EQ(ToPairs(actual), ToPairs(expected))
+                            << label << ", seed (" << seed.x << "," << seed.y << ")";
+                    }
+                    if (!actualMask.SameBytes(expectedMask)) {
+                        ASSERT_TRUE(SamePage(actualMask, expectedMask))
+                            << label << ", seed (" << seed.x << "," << seed.y << ")";
+                    }
+                }
+                ASSERT_TRUE(SamePage(actualMask, expectedMask));
+            }
+        }
+    }
+}
+
+TEST(TraceRegionDifferential, SameOutcomeWhenTheQueueCannotBeObtained) {
+    for (const PageSize size : SweepSizes()) {
+        if (size.width % 20 != 7 || size.height == 0) continue;
+        const ScatteredPage start =
+            OutlineMaskOf(DocumentPage(size.width, size.height, 3), RowLayout::kSeparateUnaligned, 3);
+        std::mt19937 random(static_cast<uint32_t>(size.width));
+        for (const PixelPoint seed : TraceSeeds(start, random)) {
+            ScatteredPage expectedMask = start;
+            ScatteredPage actualMask = start;
+            const int32_t capacity = 4 * (size.width + size.height);
+            std::vector<PixelPoint> expected(static_cast<size_t>(capacity), kUntouched);
+            std::vector<PixelPoint> actual = expected;
+            const TraceStep want = RunTrace(true, expectedMask, seed, expected, capacity, 1);
+            const TraceStep got = RunTrace(false, actualMask, seed, actual, capacity, 1);
+            ASSERT_EQ(got.result, want.result) << size.width << "x" << size.height;
+            ASSERT_EQ(got.count, want.count);
+            ASSERT_EQ(got.heap, want.heap);
+            ASSERT_EQ(ToPairs(actual), ToPairs(expected));
+            ASSERT_TRUE(SamePage(actualMask, expectedMask));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------
+// Frame test and box, on the point lists of real traces and on rectangle
+// rims with extra points, with every count around the driver's.
+
+struct PointCase {
+    std::vector<PixelPoint> points;
+    int32_t width;
+    int32_t height;
+};
+
+std::vector<PointCase> PointCases() {
+    std::vector<PointCase> cases;
+    std::mt19937 random(31);
+    uint32_t index = 0;
+    for (const PageSize size : SweepSizes()) {
+        ++index;
+        if (size.width == 0 || size.height == 0 || index % 3 != 0) continue;
+        ScatteredPage mask = OutlineMaskOf(DocumentPage(size.width, size.height, index),
+                                           RowLayout::kShuffledInOneBuffer, index);
+        const int32_t capacity = 4 * (size.width + size.height);
+        std::vector<PixelPoint> list(static_cast<size_t>(capacity));
+        for (const PixelPoint seed : TraceSeeds(mask, random)) {
+            int32_t count = 0;
+            ResetHeap();
+            if (ref::TraceRegion(mask.rows(), size.width, size.height, seed, list.data(), capacity,
+                                 &count) != 0 ||
+                count == 0)
+                continue;
+            cases.push_back({std::vector<PixelPoint>(list.begin(), list.begin() + count - 1),
+                             size.width, size.height});
+        }
+    }
+    // Rims of rectangles at every place on a 200 x 120 page, with a column
+    // of extra points that may or may not make a thick column, and points
+    // in no particular order.
+    for (int i = 0; i < 300; ++i) {
+        const auto x0 = static_cast<int32_t>(random() % 120);
+        const auto y0 = static_cast<int32_t>(random() % 60);
+        const int32_t x1 = std::min<int32_t>(199, x0 + 40 + static_cast<int32_t>(random() % 120));
+        const int32_t y1 = std::min<int32_t>(119, y0 + 40 + static_cast<int32_t>(random() % 60));
+        std::vector<PixelPoint> points = RingPoints(x0, y0, x1, y1);
+        const int32_t column = x0 + static_cast<int32_t>(random() % static_cast<uint32_t>(x1 - x0 + 1));
+        const auto extra = static_cast<int32_t>(random() % 30);
+        for (int32_t k = 0; k < extra && y0 + 1 + k < y1; ++k) points.push_back({column, y0 + 1 + k});
+        if (i % 2 == 1) std::shuffle(points.begin() + 1, points.end(), random);
+        cases.push_back({points, 200, 120});
+    }
+    // Outlines with a left or right side that wanders, so that no column
+    // on that side, or only one far from the end, is thick; some flush
+    // with the page's first or last column.
+    for (int i = 0; i < 200; ++i) {
+        const auto y0 = static_cast<int32_t>(random() % 40);
+        const int32_t y1 = y0 + 50 + static_cast<int32_t>(random() % 30);
+        const int32_t left = i % 4 == 0 ? 0 : 1 + static_cast<int32_t>(random() % 40);
+        const int32_t right = i % 4 == 1 ? 199 : 120 + static_cast<int32_t>(random() % 70);
+        const bool raggedLeft = i % 2 == 0;
+        const auto wander = static_cast<uint32_t>(1 + random() % 30);
+        std::vector<PixelPoint> points;
+        for (int32_t y = y0; y <= y1; ++y) {
+            const auto step = static_cast<int32_t>(random() % wander);
+            points.push_back({raggedLeft ? left + step : left, y});
+            points.push_back({raggedLeft ? right : right - step, y});
+        }
+        // Top and bottom sides, so that the columns between are crossed
+        // twice.
+        for (int32_t x = left + 1; x < right; ++x) {
+            points.push_back({x, y0});
+            points.push_back({x, y1});
+        }
+        cases.push_back({points, 200, 120});
+    }
+    return cases;
+}
+
+TEST(FrameAndBoxDifferential, SameVerdictsAndBoxesForEveryCount) {
+    for (const PointCase &c : PointCases()) {
+        const auto n = static_cast<int32_t>(c.points.size());
+        for (const int32_t count : {-1, 0, 1, 2, n / 2, n - 2, n - 1, n}) {
+            if (count > n) continue;
+            int32_t expectedFrame = -1;
+            int32_t actualFrame = -1;
+            ResetHeap();
+            const int32_t expectedResult =
+                ref::IsFrameShape(c.points.data(), count, c.width, c.height, &expectedFrame);
+            const HeapUse expectedUse = CurrentHeapUse();
+            ResetHeap();
+            const int32_t actualResult =
+                reverse::IsFrameShape(c.points.data(), count, c.width, c.height, &actualFrame);
+            ASSERT_EQ(actualResult, expectedResult);
+            ASSERT_EQ(actualFrame, expectedFrame)
+                << n << " points from (" << c.points[0].x << "," << c.points[0].y << "), count "
+                << count;
+            ASSERT_EQ(CurrentHeapUse(), expectedUse);
+
+            RegionBox expectedBox{-1, -1, -1, -1};
+            RegionBox actualBox{-1, -1, -1, -1};
+            ref::ComputeRegionBox(c.points.data(), count, c.width, c.height, &expectedBox);
+            reverse::ComputeRegionBox(c.points.data(), count, c.width, c.height, &actualBox);
+            ASSERT_EQ((std::vector<int32_t>{actualBox.x0, actualBox.y0, actualBox.x1, actualBox.y1}),
+                      (std::vector<int32_t>{expectedBox.x0, expectedBox.y0, expectedBox.x1,
+                                            expectedBox.y1}))
+                << "count " << count;
+        }
+        for (const int64_t failAt : {1, 2}) {
+            int32_t expectedFrame = -1;
+            int32_t actualFrame = -1;
+            const auto count = static_cast<int32_t>(c.points.size()) - 1;
+            ResetHeap(failAt);
+            const int32_t expectedResult =
+                ref::IsFrameShape(c.points.data(), count, c.width, c.height, &expectedFrame);
+            const HeapUse expectedUse = CurrentHeapUse();
+            ResetHeap(failAt);
+            const int32_t actualResult =
+                reverse::IsFrameShape(c.points.data(), count, c.width, c.height, &actualFrame);
+            ASSERT_EQ(actualResult, expectedResult) << "request " << failAt << " failing";
+            ASSERT_EQ(actualFrame, expectedFrame);
+            ASSERT_EQ(CurrentHeapUse(), expectedUse);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------
+// Density: random boxes on pages of every paper share, and boxes whose
+// paper count sits exactly on either bound or one past it, with paper in
+// the uncounted last column and all around the box.
+
+bool Density(bool reference, ScatteredPage &page, const RegionBox &box) {
+    return reference ? ref::HasReverseDensity(page.rows(), page.width(), page.height(), box)
+                     : reverse::HasReverseDensity(page.rows(), page.width(), page.height(), box);
+}
+
+RegionBox RandomBox(std::mt19937 &random, int32_t width, int32_t height) {
+    const auto a = static_cast<int32_t>(random() % static_cast<uint32_t>(width));
+    const auto b = static_cast<int32_t>(random() % static_cast<uint32_t>(width));
+    const auto c = static_cast<int32_t>(random() % static_cast<uint32_t>(height));
+    const auto d = static_cast<int32_t>(random() % static_cast<uint32_t>(height));
+    return RegionBox{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
+}
+
+TEST(HasReverseDensityDifferential, SameVerdictOnRandomBoxes) {
+    std::mt19937 random(41);
+    uint32_t index = 0;
+    for (const PageSize size : SweepSizes()) {
+        ++index;
+        if (size.width == 0 || size.height == 0) continue;
+        const auto percentInk = static_cast<uint32_t>(50 + random() % 51);
+        ScatteredPage page(NoisePage(size.width, size.height, percentInk, index), LayoutFor(index),
+                           index);
+        const ScatteredPage original = page;
+        for (int i = 0; i < 12; ++i) {
+            RegionBox box = RandomBox(random, size.width, size.height);
+            if (i == 0) box = RegionBox{0, 0, size.width - 1, size.height - 1};
+            ASSERT_EQ(Density(false, page, box), Density(true, page, box))
+                << size.width << "x" << size.height << " box " << box.x0 << "," << box.y0 << ","
+                << box.x1 << "," << box.y1;
+        }
+        ASSERT_TRUE(SamePage(page, original));
+    }
+}
+
+TEST(HasReverseDensityDifferential, SameVerdictOnEitherSideOfEachBound) {
+    std::mt19937 random(43);
+    uint32_t index = 0;
+    for (const PageSize size : SweepSizes()) {
+        ++index;
+        if (size.width < 2 || size.height < 2) continue;
+        for (int i = 0; i < 4; ++i) {
+            const RegionBox box = RandomBox(random, size.width, size.height);
+            const int64_t area = int64_t{box.x1 - box.x0} * (box.y1 - box.y0);
+            const int64_t counted = int64_t{box.x1 - box.x0} * (box.y1 - box.y0 + 1);
+            for (const int64_t target :
+                 {4 * area / 100 - 1, 4 * area / 100, 40 * area / 100, 40 * area / 100 + 1}) {
+                if (target < 0 || target > counted) continue;
+                // All ink but for target paper pixels among the counted
+                // ones and paper everywhere the count must not look.
+                TestBitmap content(size.width, size.height, false);
+                content.Fill(box.x0, box.y0, box.x1 - 1, box.y1, true);
+                std::vector<int64_t> cells(static_cast<size_t>(counted));
+                for (size_t k = 0; k < cells.size(); ++k) cells[k] = static_cast<int64_t>(k);
+                std::shuffle(cells.begin(), cells.end(), random);
+                const int32_t columns = box.x1 - box.x0;
+                for (int64_t k = 0; k < target; ++k)
+                    content.Put(box.x0 + static_cast<int32_t>(cells[static_cast<size_t>(k)] % columns),
+                                box.y0 + static_cast<int32_t>(cells[static_cast<size_t>(k)] / columns),
+                                false);
+                content.RandomizeSpareBits(index);
+                ScatteredPage page(content, LayoutFor(index + static_cast<uint32_t>(i)), index);
+                ASSERT_EQ(Density(false, page, box), Density(true, page, box))
+                    << size.width << "x" << size.height << " box " << box.x0 << "," << box.y0
+                    << "," << box.x1 << "," << box.y1 << ", paper " << target << " of area "
+                    << area;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace reverse_test

@@ -1,0 +1,168 @@
+// The library's row copies, short-run closing and edge extraction against
+// their per-pixel reference: the same bytes in every row, spare bits
+// included, on every width from 0 to 200 and every height from 0 to 120,
+// with rows shuffled in one buffer or apart at odd addresses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bitmap/row_bitmap.h"
+#include "differential/differential_support.h"
+#include "mask/mask.h"
+#include "reference/reference.h"
+#include "support/counting_heap.h"
+#include "support/test_bitmap.h"
+
+namespace reverse_test {
+namespace {
+
+namespace ref = reverse::reference;
+
+// The inputs every mask stage is given at one size: masks of random
+// pixels (mostly clear, even, mostly set), of overlapping rectangles, and
+// of a document page.
+std::vector<TestBitmap> MaskInputs(int32_t width, int32_t height, uint32_t seed) {
+    return {NoisePage(width, height, 20, seed), NoisePage(width, height, 50, seed + 1),
+            NoisePage(width, height, 90, seed + 2), RectanglePage(width, height, seed + 3),
+            RectanglePage(width, height, seed + 4), ComplementOf(DocumentPage(width, height, seed + 5))};
+}
+
+RowLayout LayoutFor(uint32_t index) {
+    return index % 2 == 0 ? RowLayout::kShuffledInOneBuffer : RowLayout::kSeparateUnaligned;
+}
+
+TEST(RowCopyDifferential, ComplementCopyAndCopyGiveTheReferenceBytes) {
+    uint32_t index = 0;
+    for (const PageSize size : SweepSizes()) {
+        ++index;
+        const ScatteredPage source(NoisePage(size.width, size.height, 50, index), LayoutFor(index),
+                                   index);
+        const ScatteredPage before(NoisePage(size.width, size.height, 50, index + 1000),
+                                   LayoutFor(index + 1), index);
+        const auto label = Label("noise", size.width, size.height, index, source.layout());
+
+        ScatteredPage expected = before;
+        ScatteredPage actual = before;
+        ScatteredPage sourceCopy = source;
+        ref::ComplementCopyRows(expected.rows(), sourceCopy.rows(), size.width, size.height);
+        reverse::ComplementCopyRows(actual.rows(), sourceCopy.rows(), size.width, size.height);
+        ASSERT_TRUE(SamePage(actual, expected)) << "complement copy, " << label;
+        ASSERT_TRUE(SamePage(sourceCopy, source)) << "complement copy changed its source, " << label;
+
+        expected = before;
+        actual = before;
+        ref::CopyRows(expected.rows(), sourceCopy.rows(), size.width, size.height);
+        reverse::CopyRows(actual.rows(), sourceCopy.rows(), size.width, size.height);
+        ASSERT_TRUE(SamePage(actual, expected)) << "copy, " << label;
+        ASSERT_TRUE(SamePage(sourceCopy, source)) << "copy changed its source, " << label;
+    }
+}
+
+TEST(CloseShortRunsDifferential, SameMaskOnEverySize) {
+    uint32_t index = 0;
+    for (const PageSize size : SweepSizes()) {
+        uint32_t kind = 0;
+        for (const TestBitmap &input : MaskInputs(size.width, size.height, 7 * index)) {
+            const ScatteredPage original(input, LayoutFor(index + kind), index);
+            ScatteredPage expected = original;
+            ScatteredPage actual = original;
+            ref::CloseShortRuns(expected.rows(), size.width, size.height);
+            reverse::CloseShortRuns(actual.rows(), size.width, size.height);
+            ASSERT_TRUE(SamePage(actual, expected))
+                << Label("input", size.width, size.height, 7 * index, original.layout())
+                << " kind " << kind;
+            ++kind;
+        }
+        ++index;
+    }
+}
+
+// Runs that end exactly at the edges, and runs of 9 and 10 around every
+// word boundary: a clear run of each length 1 to 20 starting at each
+// column, alone in its row, and the same down the columns.
+TEST(CloseShortRunsDifferential, EveryRunLengthAtEveryOffset) {
+    for (const int32_t width : {1, 9, 10, 63, 64, 65, 127, 128, 130, 200}) {
+        for (int32_t length = 1; length <= 20 && length <= width; ++length) {
+            const int32_t starts = width - length + 1;
+            TestBitmap rows(width, starts, true);
+            TestBitmap columns(starts, width, true);
+            for (int32_t s = 0; s < starts; ++s) {
+                rows.Fill(s, s, s + length - 1, s, false);
+                columns.Fill(s, s, s, s + length - 1, false);
+            }
+            rows.RandomizeSpareBits(static_cast<uint32_t>(length));
+            columns.RandomizeSpareBits(static_cast<uint32_t>(length));
+            for (const TestBitmap *input : {&rows, &columns}) {
+                const ScatteredPage original(*input, RowLayout::kSeparateUnaligned,
+                                             static_cast<uint32_t>(width));
+                ScatteredPage expected = original;
+                ScatteredPage actual = original;
+                ref::CloseShortRuns(expected.rows(), input->width(), input->height());
+                reverse::CloseShortRuns(actual.rows(), input->width(), input->height());
+                ASSERT_TRUE(SamePage(actual, expected))
+                    << (input == &rows ? "rows" : "columns") << " of width " << width
+                    << ", run length " << length;
+            }
+        }
+    }
+}
+
+TEST(ExtractEdgesDifferential, SameMaskOnEverySize) {
+    uint32_t index = 0;
+    for (const PageSize size : SweepSizes()) {
+        uint32_t kind = 0;
+        for (const TestBitmap &input : MaskInputs(size.width, size.height, 11 * index)) {
+            // Each input as it is and as the closing leaves it, which is
+            // what the driver hands on.
+            for (const bool closed : {false, true}) {
+                ScatteredPage original(input, LayoutFor(index + kind), index);
+                if (closed) ref::CloseShortRuns(original.rows(), size.width, size.height);
+                ScatteredPage expected = original;
+                ScatteredPage actual = original;
+                ResetHeap();
+                const int32_t expectedResult =
+                    ref::ExtractEdges(expected.rows(), size.width, size.height);
+                const HeapUse expectedUse = CurrentHeapUse();
+                ResetHeap();
+                const int32_t actualResult =
+                    reverse::ExtractEdges(actual.rows(), size.width, size.height);
+                const auto label = Label("input", size.width, size.height, 11 * index,
+                                         original.layout());
+                ASSERT_EQ(actualResult, expectedResult) << label;
+                ASSERT_EQ(CurrentHeapUse(), expectedUse) << label;
+                ASSERT_TRUE(SamePage(actual, expected)) << label << " kind " << kind
+                                                        << (closed ? " closed" : "");
+            }
+            ++kind;
+        }
+        ++index;
+    }
+}
+
+// Either of the two requests failing: the same result (4), the same
+// request sizes, nothing held, and the mask as it was.
+TEST(ExtractEdgesDifferential, SameOutcomeWhenEitherRequestFails) {
+    for (const PageSize size : SweepSizes()) {
+        if (size.width % 10 != 3) continue;
+        const ScatteredPage original(NoisePage(size.width, size.height, 30, 5),
+                                     RowLayout::kShuffledInOneBuffer, 5);
+        for (const int64_t failAt : {1, 2}) {
+            ScatteredPage expected = original;
+            ScatteredPage actual = original;
+            ResetHeap(failAt);
+            const int32_t expectedResult = ref::ExtractEdges(expected.rows(), size.width, size.height);
+            const HeapUse expectedUse = CurrentHeapUse();
+            ResetHeap(failAt);
+            const int32_t actualResult =
+                reverse::ExtractEdges(actual.rows(), size.width, size.height);
+            ASSERT_EQ(expectedResult, 4);
+            ASSERT_EQ(actualResult, expectedResult) << size.width << "x" << size.height;
+            ASSERT_EQ(CurrentHeapUse(), expectedUse) << size.width << "x" << size.height;
+            ASSERT_TRUE(SamePage(actual, original)) << size.width << "x" << size.height;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace reverse_test

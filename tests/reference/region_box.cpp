@@ -1,0 +1,79 @@
+// region_box.cpp - per-pixel reference: a candidate's bounding box and its ink-density test.
+//
+// A reverse-video block is mostly ink with some light content: the page
+// inside its box must hold between 4 % and 40 % paper. A solid black
+// picture holds too little, an ordinary frame around text too much.
+#include <cstdint>
+
+#include "reference/reference.h"
+
+namespace reverse::reference {
+
+namespace {
+
+constexpr int64_t kMostPaperPercent = 40;
+constexpr int64_t kLeastPaperPercent = 4;
+
+}  // namespace
+
+/*
+ * ComputeRegionBox
+ *
+ *   Input:  points, count: the first count points are used (none for 0 or
+ *           less); width, height: the page's size
+ *   Output: *box: the points' smallest and largest x and y, inclusive
+ *   Notes:  with no point, the start values (width - 1, height - 1, 0, 0)
+ *           are fixed up to the box (0, 0, 0, 0).
+ */
+void ComputeRegionBox(const PixelPoint *points, int32_t count, int32_t width,
+                      int32_t height, RegionBox *box) {
+    int32_t x0 = width - 1;
+    int32_t y0 = height - 1;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const PixelPoint p = points[k];
+        if (p.x < x0) x0 = p.x;
+        if (p.x > x1) x1 = p.x;
+        if (p.y < y0) y0 = p.y;
+        if (p.y > y1) y1 = p.y;
+    }
+    if (x0 > x1) x0 = x1;
+    if (y0 > y1) y0 = y1;
+    *box = RegionBox{x0, y0, x1, y1};
+}
+
+/*
+ * HasReverseDensity
+ *
+ *   Input:  page, width, height: the caller's page (set bit = ink)
+ *           box: the candidate's box, inside the page
+ *   Result: true when low <= paper <= high, where paper counts the clear
+ *           pixels in rows y0..y1 and columns x0..x1 - 1, and with
+ *           area = (x1 - x0) * (y1 - y0), high = 40 * area / 100 and
+ *           low = 4 * area / 100 (truncating, in 64 bits)
+ *   Notes:  the box's last column is not counted but its last row is, and
+ *           the area is the product of the differences, not of the pixel
+ *           counts. The page is read as it is now, so a block rewritten
+ *           earlier in the call is seen rewritten.
+ */
+bool HasReverseDensity(uint8_t *const *page, int32_t width, int32_t height,
+                       const RegionBox &box) {
+    (void)width;
+    (void)height;
+    int64_t paper = 0;
+    for (int32_t y = box.y0; y <= box.y1; ++y) {
+        for (int32_t x = box.x0; x < box.x1; ++x) {
+            if (!PixelIsSet(page, x, y)) ++paper;
+        }
+    }
+    const int64_t area = (static_cast<int64_t>(box.x1) - box.x0) *
+                         (static_cast<int64_t>(box.y1) - box.y0);
+    const int64_t high = kMostPaperPercent * area / 100;
+    const int64_t low = kLeastPaperPercent * area / 100;
+    if (paper > high) return false;
+    if (paper < low) return false;
+    return true;
+}
+
+}  // namespace reverse::reference
