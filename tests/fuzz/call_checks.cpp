@@ -20,7 +20,8 @@
 // Between calls (CheckCall): the call keeps no state, reads nothing but
 // the pixel bytes it was given, and ignores spare bits, so a fresh copy
 // with other guard bytes gives the same bytes, and one with inverted spare
-// bits gives the same pixels.
+// bits gives the same pixels. In the fuzzer the per-pixel reference
+// implementation also runs on every page and must give the same bytes.
 #include "fuzz/call_checks.h"
 
 #include <algorithm>
@@ -28,6 +29,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#if defined(REVERSE_FUZZ_DIFFERENTIAL)
+#include "reference/reference.h"
+#endif
 
 namespace reverse_fuzz {
 namespace {
@@ -104,7 +109,7 @@ CallResult RunGuardedCall(const DecodedPage &page, const CallLayout &layout) {
     std::memcpy(recordBefore, record.get(), sizeof recordBefore);
 
     CallResult out;
-    out.result = ReverseVideo(record.get());
+    out.result = layout.entry(record.get());
     out.regionCount = record->regionCount;
 
     // The record and the row table.
@@ -182,10 +187,14 @@ void CheckCall(const DecodedPage &page) {
     const CallLayout firstLayout{0xA5, false};
     const CallResult first = RunGuardedCall(page, firstLayout);
 
-    // ------------------------------------------------------------------
-    // Differential check against a reference implementation goes here:
-    // run the reference on `page` and require SameResult(first, reference).
-    // ------------------------------------------------------------------
+#if defined(REVERSE_FUZZ_DIFFERENTIAL)
+    // The per-pixel reference on a fresh copy: the same result, count,
+    // rectangles and page bytes, spare bits included.
+    const CallLayout referenceLayout{0x3C, false, &reverse::reference::ReverseVideoReference};
+    const CallResult reference = RunGuardedCall(page, referenceLayout);
+    if (!SameResult(first, reference))
+        Fail(page, referenceLayout, "the call and the per-pixel reference differ");
+#endif
 
     // A fresh copy, other guard bytes: the same bytes.
     const CallLayout repeatLayout{0x5A, false};

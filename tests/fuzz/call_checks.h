@@ -27,9 +27,14 @@ inline constexpr int32_t kRoomCap = 512;
 
 // How one guarded call is laid out; two calls with different layouts on
 // the same page must give the same result.
+// The function called: the library's entry, or a reference implementation
+// with the same contract for a differential run.
+using ReverseEntry = int (*)(ReverseVideoPage *page);
+
 struct CallLayout {
     uint8_t guardValue = 0xA5;  // the guard bytes after each row
     bool flipSpareBits = false; // hand the page with every spare bit inverted
+    ReverseEntry entry = &ReverseVideo;
 };
 
 // What a call gave back: its result, its count, the entries it wrote and
@@ -51,7 +56,9 @@ CallResult RunGuardedCall(const DecodedPage &page, const CallLayout &layout);
 
 // Runs the call on page and checks it: every single-call property, a
 // repeat on a fresh copy with other guard bytes giving the same bytes,
-// and a copy with inverted spare bits giving the same pixels.
+// and a copy with inverted spare bits giving the same pixels. Built with
+// REVERSE_FUZZ_DIFFERENTIAL (the fuzzer is), it also runs the per-pixel
+// reference implementation on the page and requires the same bytes.
 void CheckCall(const DecodedPage &page);
 
 // True when both results hold the same result, count, entries and bytes.
