@@ -100,16 +100,21 @@ int64_t CountClearWords(const uint8_t *bytes, int32_t words) {
 int64_t CountClearPixels(const uint8_t *row, int32_t first, int32_t last) {
     const int32_t firstByte = first >> 3;
     const int32_t lastByte = last >> 3;
-    auto clearIn = [](uint8_t byte, uint8_t mask) -> int64_t {
-        return std::popcount(static_cast<uint8_t>(~byte & mask));
-    };
-    if (firstByte == lastByte)
-        return clearIn(row[firstByte], static_cast<uint8_t>(FromPixel(first) & ToPixel(last)));
-    int64_t count = clearIn(row[firstByte], FromPixel(first)) + clearIn(row[lastByte], ToPixel(last));
+    // The partial bytes at both ends and the bytes after the whole words
+    // (at most 7) are gathered into two words, with every pixel outside
+    // the range set, and counted with the whole words.
+    uint8_t edges[16];
+    std::memset(edges, 0xFF, sizeof edges);
+    if (firstByte == lastByte) {
+        edges[0] = static_cast<uint8_t>(row[firstByte] | ~(FromPixel(first) & ToPixel(last)));
+        return CountClearWords(edges, 1);
+    }
+    edges[0] = static_cast<uint8_t>(row[firstByte] | ~FromPixel(first));
+    edges[1] = static_cast<uint8_t>(row[lastByte] | ~ToPixel(last));
     const int32_t words = (lastByte - firstByte - 1) / 8;
-    count += CountClearWords(row + firstByte + 1, words);
-    for (int32_t i = firstByte + 1 + words * 8; i < lastByte; ++i) count += clearIn(row[i], 0xFF);
-    return count;
+    const int32_t rest = lastByte - (firstByte + 1 + words * 8);
+    std::memcpy(edges + 2, row + firstByte + 1 + words * 8, static_cast<size_t>(rest));
+    return CountClearWords(row + firstByte + 1, words) + CountClearWords(edges, rest <= 6 ? 1 : 2);
 }
 
 /*
