@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "bitmap/heap.h"
 #include "bitmap/row_bitmap.h"
@@ -65,22 +68,22 @@ inline CoveredWord LoadCovered(const uint8_t *above, const uint8_t *own, const u
                         ~InsidePixels(width, word)};
 }
 
-// Works the words of an inner row from word firstWord to the row's end,
-// 64 pixels at a time, given that word as it was read before the row was
-// written. own is rewritten in place and its unchanged bytes go to saved
-// first; `before` holds, in its lowest bit, whether the pixel just before
-// the first one is covered (set for the image's left edge). Each word is
-// read before the one in front of it is written. ownEnd is the row's last
-// eight bytes as they were, in pixel order, when it has that many: a short
-// last word goes to saved as those eight bytes, so that the next row can
-// read them back at once.
+// One inner row (it has rows above and below), 64 pixels at a time,
+// written over the mask's row in place after its unchanged bytes have
+// been kept in saved for the next row. Each word is read before the one
+// in front of it is written. A short last word goes to saved as the row's
+// last eight bytes, when it has that many, so that the next row can read
+// them back at once.
 void ErodeWords(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
-                int32_t width, int32_t firstWord, uint64_t before, CoveredWord current,
-                uint64_t ownEnd) {
+                int32_t width) {
     const int32_t rowBytes = RowBytes(width);
     const int32_t words = RowWords(rowBytes);
-    uint64_t previous = before;
-    for (int32_t word = firstWord; word < words; ++word) {
+    if (words == 0) return;
+    const uint64_t ownEnd =
+        rowBytes >= kWordBytes ? LoadPixelWord(own, rowBytes - kWordBytes, kWordBytes) : 0;
+    uint64_t previous = 1;  // left of the image every pixel counts as set
+    CoveredWord current = LoadCovered(above, own, below, width, 0);
+    for (int32_t word = 0; word < words; ++word) {
         // Past the row's end every pixel counts as set.
         const CoveredWord next = word + 1 < words ? LoadCovered(above, own, below, width, word + 1)
                                                   : CoveredWord{0, ~0ull};
@@ -110,57 +113,178 @@ inline void StoreBytes16(uint8_t *bytes, __m128i v) {
     std::memcpy(bytes, &v, sizeof v);
 }
 
-// Works the first `blocks` 16-byte blocks of an inner row, which hold no
-// spare bits, in place, keeping the unchanged bytes in saved. nextByte is
-// the covered byte that follows them. The step works in memory order:
-// within a byte the first pixel is the most significant bit, so the pixel
-// after a pixel is one bit lower in the same byte or the top bit of the
-// next byte. Returns whether the last pixel worked is covered.
-uint64_t ErodeBlocks(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
-                     int32_t blocks, uint8_t nextByte) {
-    constexpr int32_t kBlockBytes = 16;
+// One 16-byte block of an inner row at byte first: ownBytes, the row's
+// bytes as they were, go to saved, and the row's bytes are rewritten
+// unless every pixel is covered. previous and next hold the covered bytes
+// before and after the block (only the last byte of previous and the
+// first of next count). The step works in memory order: within a byte the
+// first pixel is the most significant bit, so the pixel after a pixel is
+// one bit lower in the same byte or the top bit of the next byte.
+inline void ErodeBlock(uint8_t *own, uint8_t *saved, int32_t first, __m128i ownBytes,
+                       __m128i previous, __m128i covered, __m128i next) {
     const __m128i allSet = _mm_set1_epi8(-1);
     const __m128i topBits = _mm_set1_epi8(static_cast<char>(0x80));
     const __m128i bottomBits = _mm_set1_epi8(0x01);
+    StoreBytes16(saved + first, ownBytes);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(covered, allSet)) == 0xFFFF) return;
+    // Byte i of following is covered byte i + 1, of preceding byte i - 1.
+    const __m128i following = _mm_or_si128(_mm_srli_si128(covered, 1), _mm_slli_si128(next, 15));
+    const __m128i preceding = _mm_or_si128(_mm_slli_si128(covered, 1), _mm_srli_si128(previous, 15));
+    // The 16-bit shifts move bits across byte boundaries; the masks keep
+    // only the bits that stay in their byte.
+    const __m128i ahead = _mm_or_si128(_mm_andnot_si128(bottomBits, _mm_slli_epi16(covered, 1)),
+                                       _mm_and_si128(bottomBits, _mm_srli_epi16(following, 7)));
+    const __m128i behind = _mm_or_si128(_mm_andnot_si128(topBits, _mm_srli_epi16(covered, 1)),
+                                        _mm_and_si128(topBits, _mm_slli_epi16(preceding, 7)));
+    const __m128i inner =
+        _mm_andnot_si128(_mm_or_si128(covered, _mm_or_si128(ahead, behind)), allSet);
+    StoreBytes16(own + first, _mm_or_si128(ownBytes, inner));
+}
 
-    // One block: `covered` with the covered bytes before and after it
-    // (only the last byte of `previous` and the first of `next` count).
-    auto erode = [&](int32_t first, __m128i ownBytes, __m128i previous, __m128i covered,
-                     __m128i next) {
-        StoreBytes16(saved + first, ownBytes);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(covered, allSet)) == 0xFFFF) return;
-        // Byte i of following is covered byte i + 1, of preceding byte i - 1.
-        const __m128i following = _mm_or_si128(_mm_srli_si128(covered, 1), _mm_slli_si128(next, 15));
-        const __m128i preceding =
-            _mm_or_si128(_mm_slli_si128(covered, 1), _mm_srli_si128(previous, 15));
-        // The 16-bit shifts move bits across byte boundaries; the masks keep
-        // only the bits that stay in their byte.
-        const __m128i ahead = _mm_or_si128(_mm_andnot_si128(bottomBits, _mm_slli_epi16(covered, 1)),
-                                           _mm_and_si128(bottomBits, _mm_srli_epi16(following, 7)));
-        const __m128i behind = _mm_or_si128(_mm_andnot_si128(topBits, _mm_srli_epi16(covered, 1)),
-                                            _mm_and_si128(topBits, _mm_slli_epi16(preceding, 7)));
-        const __m128i inner =
-            _mm_andnot_si128(_mm_or_si128(covered, _mm_or_si128(ahead, behind)), allSet);
-        StoreBytes16(own + first, _mm_or_si128(ownBytes, inner));
-    };
-
-    __m128i previous = allSet;  // left of the image every pixel counts as set
-    __m128i ownBytes = LoadBytes16(own);
-    __m128i covered = _mm_or_si128(_mm_or_si128(LoadBytes16(above), ownBytes), LoadBytes16(below));
+// Works `blocks` 16-byte blocks of an inner row from byte `start`, which
+// hold no spare bits; beforeByte and nextByte are the covered bytes just
+// before and after them. Returns the covered last byte.
+uint8_t ErodeBlocks(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
+                    int32_t start, int32_t blocks, uint8_t beforeByte, uint8_t nextByte) {
+    constexpr int32_t kBlockBytes = 16;
+    __m128i previous = _mm_set1_epi8(static_cast<char>(beforeByte));
+    __m128i ownBytes = LoadBytes16(own + start);
+    __m128i covered = _mm_or_si128(_mm_or_si128(LoadBytes16(above + start), ownBytes),
+                                   LoadBytes16(below + start));
     for (int32_t block = 0; block + 1 < blocks; ++block) {
-        const int32_t first = block * kBlockBytes;
+        const int32_t first = start + block * kBlockBytes;
         const int32_t after = first + kBlockBytes;
         // Read before this block is written, which leaves them untouched.
         const __m128i nextOwn = LoadBytes16(own + after);
         const __m128i next = _mm_or_si128(_mm_or_si128(LoadBytes16(above + after), nextOwn),
                                           LoadBytes16(below + after));
-        erode(first, ownBytes, previous, covered, next);
+        ErodeBlock(own, saved, first, ownBytes, previous, covered, next);
         previous = covered;
         covered = next;
         ownBytes = nextOwn;
     }
-    erode((blocks - 1) * kBlockBytes, ownBytes, previous, covered, _mm_cvtsi32_si128(nextByte));
-    return static_cast<uint64_t>(_mm_extract_epi16(covered, 7) >> 8) & 1u;
+    ErodeBlock(own, saved, start + (blocks - 1) * kBlockBytes, ownBytes, previous, covered,
+               _mm_cvtsi32_si128(nextByte));
+    return static_cast<uint8_t>(_mm_extract_epi16(covered, 7) >> 8);
+}
+
+#endif
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && defined(__SSE2__)
+#define REVERSE_EDGES_AVX2 1
+
+__attribute__((target("avx2"))) inline __m256i LoadBytes32(const uint8_t *bytes) {
+    __m256i v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"))) inline void StoreBytes32(uint8_t *bytes, __m256i v) {
+    std::memcpy(bytes, &v, sizeof v);
+}
+
+// The blocks of ErodeBlocks 32 bytes at a time, for processors with AVX2
+// (checked at run time): from byte 0, `pairs` pairs of 16-byte blocks.
+// The byte shifts of AVX2 stay within 16-byte lanes, so the bytes that
+// cross the middle of a block are brought over by a lane permute first.
+__attribute__((target("avx2"))) uint8_t ErodePairs(const uint8_t *above, uint8_t *own,
+                                                   const uint8_t *below, uint8_t *saved,
+                                                   int32_t pairs, uint8_t nextByte) {
+    constexpr int32_t kPairBytes = 32;
+    const __m256i allSet = _mm256_set1_epi8(-1);
+    const __m256i topBits = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i bottomBits = _mm256_set1_epi8(0x01);
+    __m256i previous = allSet;  // left of the image every pixel counts as set
+    __m256i covered = allSet;
+    for (int32_t pair = 0; pair < pairs; ++pair) {
+        const int32_t first = pair * kPairBytes;
+        const __m256i ownBytes = LoadBytes32(own + first);
+        covered = _mm256_or_si256(_mm256_or_si256(LoadBytes32(above + first), ownBytes),
+                                  LoadBytes32(below + first));
+        StoreBytes32(saved + first, ownBytes);
+        if (!_mm256_testc_si256(covered, allSet)) {
+            // The next block's first byte is read from the rows, which are
+            // not written there yet.
+            const __m256i next =
+                pair + 1 < pairs ? _mm256_set1_epi8(static_cast<char>(
+                                       above[first + kPairBytes] | own[first + kPairBytes] |
+                                       below[first + kPairBytes]))
+                                 : _mm256_set1_epi8(static_cast<char>(nextByte));
+            const __m256i following =
+                _mm256_alignr_epi8(_mm256_permute2x128_si256(covered, next, 0x21), covered, 1);
+            const __m256i preceding = _mm256_alignr_epi8(
+                covered, _mm256_permute2x128_si256(previous, covered, 0x21), 15);
+            const __m256i ahead =
+                _mm256_or_si256(_mm256_andnot_si256(bottomBits, _mm256_slli_epi16(covered, 1)),
+                                _mm256_and_si256(bottomBits, _mm256_srli_epi16(following, 7)));
+            const __m256i behind =
+                _mm256_or_si256(_mm256_andnot_si256(topBits, _mm256_srli_epi16(covered, 1)),
+                                _mm256_and_si256(topBits, _mm256_slli_epi16(preceding, 7)));
+            const __m256i inner = _mm256_andnot_si256(
+                _mm256_or_si256(covered, _mm256_or_si256(ahead, behind)), allSet);
+            StoreBytes32(own + first, _mm256_or_si256(ownBytes, inner));
+        }
+        previous = covered;
+    }
+    return static_cast<uint8_t>(_mm256_extract_epi8(covered, 31));
+}
+
+#endif
+
+#if defined(__SSE2__)
+
+// The covered pixels of byte `index` of three rows, those past the width
+// read as set.
+inline uint8_t CoveredByte(const uint8_t *above, const uint8_t *own, const uint8_t *below,
+                           int32_t width, int32_t index) {
+    const uint8_t spare = index == RowBytes(width) - 1 ? SpareBits(width) : 0;
+    return static_cast<uint8_t>(above[index] | own[index] | below[index] | spare);
+}
+
+// An inner row of at least 16 bytes: its whole 16-byte blocks of bytes
+// without spare bits, 32 bytes at a time where AVX2 may be used, then,
+// when the row ends otherwise, its last 16 bytes as one more block that
+// overlaps the others. That block is read, with the covered byte before
+// it, before any byte of the row is written, so it recomputes the bytes
+// it shares with the others from the same values and writes them again
+// unchanged.
+void ErodeWideRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
+                  int32_t width, bool useAvx2) {
+    constexpr int32_t kBlockBytes = 16;
+    const int32_t rowBytes = RowBytes(width);
+    const int32_t blocks = (width / 8) / kBlockBytes;
+    const bool endBlock = blocks * kBlockBytes < rowBytes;
+    const int32_t end = rowBytes - kBlockBytes;
+    __m128i endOwn = _mm_setzero_si128();
+    __m128i endCovered = _mm_setzero_si128();
+    uint8_t beforeEnd = 0xFF;  // left of the image every pixel counts as set
+    uint8_t afterBlocks = 0xFF;  // past the row's end likewise
+    if (endBlock) {
+        endOwn = LoadBytes16(own + end);
+        endCovered = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(LoadBytes16(above + end), endOwn), LoadBytes16(below + end)),
+            _mm_insert_epi16(_mm_setzero_si128(), SpareBits(width) << 8, 7));
+        if (end > 0) beforeEnd = CoveredByte(above, own, below, width, end - 1);
+        afterBlocks = CoveredByte(above, own, below, width, blocks * kBlockBytes);
+    }
+    uint8_t before = 0xFF;
+    int32_t done = 0;  // blocks worked
+#if defined(REVERSE_EDGES_AVX2)
+    if (useAvx2 && blocks >= 2) {
+        const int32_t pairs = blocks / 2;
+        done = 2 * pairs;
+        before = ErodePairs(above, own, below, saved, pairs,
+                            done < blocks ? CoveredByte(above, own, below, width, done * kBlockBytes)
+                                          : afterBlocks);
+    }
+#else
+    (void)useAvx2;
+#endif
+    if (done < blocks)
+        ErodeBlocks(above, own, below, saved, done * kBlockBytes, blocks - done, before, afterBlocks);
+    if (endBlock)
+        ErodeBlock(own, saved, end, endOwn, _mm_set1_epi8(static_cast<char>(beforeEnd)), endCovered,
+                   _mm_set1_epi8(-1));
 }
 
 #endif
@@ -171,26 +295,15 @@ uint64_t ErodeBlocks(const uint8_t *above, uint8_t *own, const uint8_t *below, u
 // clear. Pixels outside the image count as set, so no pixel of the first
 // or last column is ever set.
 void ErodeInnerRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
-                   int32_t width) {
-    const int32_t rowBytes = RowBytes(width);
-    const int32_t words = RowWords(rowBytes);
-    int32_t firstWord = 0;  // the first word after the 16-byte blocks
+                   int32_t width, bool useAvx2) {
 #if defined(__SSE2__)
-    const int32_t blocks = (width / 8) / 16;
-    firstWord = blocks * 2;
+    if (RowBytes(width) >= 16) {
+        ErodeWideRow(above, own, below, saved, width, useAvx2);
+        return;
+    }
 #endif
-    // Read before the blocks are written, as they may share bytes.
-    const CoveredWord first =
-        firstWord < words ? LoadCovered(above, own, below, width, firstWord) : CoveredWord{0, ~0ull};
-    const uint64_t ownEnd =
-        rowBytes >= kWordBytes ? LoadPixelWord(own, rowBytes - kWordBytes, kWordBytes) : 0;
-    uint64_t before = 1;  // left of the image every pixel counts as set
-#if defined(__SSE2__)
-    if (blocks > 0)
-        before = ErodeBlocks(above, own, below, saved, blocks,
-                             static_cast<uint8_t>(first.covered >> 56));
-#endif
-    ErodeWords(above, own, below, saved, width, firstWord, before, first, ownEnd);
+    (void)useAvx2;
+    ErodeWords(above, own, below, saved, width);
 }
 
 }  // namespace
@@ -212,7 +325,7 @@ void ErodeInnerRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uin
  *           rest of the block is never touched. The first and last rows
  *           have no inner pixels: only their spare bits change.
  */
-int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
+int32_t ExtractEdgesUsing(uint8_t *const *mask, int32_t width, int32_t height, bool mayUseAvx2) {
     const int64_t rowLength = AllocatedRowBytes(width);
     auto *block = static_cast<uint8_t *>(
         ObtainBlock(static_cast<int64_t>(height) * rowLength, 1));
@@ -226,6 +339,11 @@ int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
     const uint8_t spare = SpareBits(width);
     // Two rows of the block keep unchanged copies of rows that the stage
     // has rewritten; with fewer than three rows there is no inner row.
+    bool useAvx2 = false;
+#if defined(REVERSE_EDGES_AVX2)
+    useAvx2 = mayUseAvx2 && __builtin_cpu_supports("avx2");
+#endif
+    (void)mayUseAvx2;
     uint8_t *saved[2] = {block, block + rowLength};
     const uint8_t *above = nullptr;  // row y - 1 as it was
     for (int32_t y = 0; y < height; ++y) {
@@ -236,13 +354,17 @@ int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
             above = mask[y];
             continue;
         }
-        ErodeInnerRow(above, mask[y], mask[y + 1], saved[y % 2], width);
+        ErodeInnerRow(above, mask[y], mask[y + 1], saved[y % 2], width, useAvx2);
         above = saved[y % 2];
     }
 
     ReleaseBlock(scratch);
     ReleaseBlock(block);
     return 0;
+}
+
+int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
+    return ExtractEdgesUsing(mask, width, height, true);
 }
 
 }  // namespace reverse

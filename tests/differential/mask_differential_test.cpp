@@ -118,20 +118,24 @@ void CheckExtractEdges(PageSize size, const std::vector<TestBitmap> &inputs, uin
             ScatteredPage original(input, LayoutFor(index + kind), index);
             if (closed) ref::CloseShortRuns(original.rows(), size.width, size.height);
             ScatteredPage expected = original;
-            ScatteredPage actual = original;
             ResetHeap();
             const int32_t expectedResult =
                 ref::ExtractEdges(expected.rows(), size.width, size.height);
             const HeapUse expectedUse = CurrentHeapUse();
-            ResetHeap();
-            const int32_t actualResult =
-                reverse::ExtractEdges(actual.rows(), size.width, size.height);
-            const auto label = Label("input", size.width, size.height, 11 * index,
-                                     original.layout());
-            ASSERT_EQ(actualResult, expectedResult) << label;
-            ASSERT_EQ(CurrentHeapUse(), expectedUse) << label;
-            ASSERT_TRUE(SamePage(actual, expected)) << label << " kind " << kind
-                                                    << (closed ? " closed" : "");
+            // With and without the AVX2 blocks, where the processor has them.
+            for (const bool avx2 : {true, false}) {
+                ScatteredPage actual = original;
+                ResetHeap();
+                const int32_t actualResult =
+                    reverse::ExtractEdgesUsing(actual.rows(), size.width, size.height, avx2);
+                const auto label = Label("input", size.width, size.height, 11 * index,
+                                         original.layout());
+                ASSERT_EQ(actualResult, expectedResult) << label;
+                ASSERT_EQ(CurrentHeapUse(), expectedUse) << label;
+                ASSERT_TRUE(SamePage(actual, expected))
+                    << label << " kind " << kind << (closed ? " closed" : "")
+                    << (avx2 ? "" : " without AVX2");
+            }
         }
         ++kind;
     }
