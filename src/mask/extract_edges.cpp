@@ -33,7 +33,7 @@ namespace {
 // The bits of the last pixel byte that lie past the width (0 when the
 // width is a multiple of 8).
 inline uint8_t SpareBits(int32_t width) {
-    return width % 8 == 0 ? 0 : static_cast<uint8_t>(0xFFu >> (width % 8));
+    return static_cast<uint8_t>(width % 8 == 0 ? 0u : 0xFFu >> (width % 8));
 }
 
 // Word index `word` of a row of rowBytes bytes in pixel order, the pixels
@@ -260,10 +260,13 @@ void ErodeWideRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uint
     uint8_t beforeEnd = 0xFF;  // left of the image every pixel counts as set
     uint8_t afterBlocks = 0xFF;  // past the row's end likewise
     if (endBlock) {
+        // The spare bits of the row's last byte, byte 15 of the block.
+        const __m128i spare =
+            _mm_insert_epi16(_mm_setzero_si128(), static_cast<int16_t>(SpareBits(width) << 8), 7);
         endOwn = LoadBytes16(own + end);
         endCovered = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(LoadBytes16(above + end), endOwn), LoadBytes16(below + end)),
-            _mm_insert_epi16(_mm_setzero_si128(), SpareBits(width) << 8, 7));
+            spare);
         if (end > 0) beforeEnd = CoveredByte(above, own, below, width, end - 1);
         afterBlocks = CoveredByte(above, own, below, width, blocks * kBlockBytes);
     }
