@@ -5,8 +5,21 @@
 // eight directions or lies on the image's border; every other clear pixel
 // is set. The result is a map of one-pixel outlines for the seed search
 // and the trace.
+//
+// Both steps of the test are bitwise: the three rows are ORed (a pixel is
+// "covered" when it or the pixel above or below it is set), then a pixel
+// is set when neither it nor its left or right neighbour is covered. The
+// rows are worked 16 bytes at a time with SSE2 where it exists, and 64
+// pixels at a time for the rest of the row and elsewhere.
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "bitmap/heap.h"
 #include "bitmap/row_bitmap.h"
@@ -17,93 +30,283 @@ namespace reverse {
 
 namespace {
 
-// The pixel-order word `word` of row, with the pixels past the row's end
-// read as set.
-inline uint64_t LoadSetPadded(const uint8_t *row, int32_t width, int32_t rowBytes,
-                              int32_t fullWords, int32_t word) {
-    if (word < fullWords) return LoadPixelWord(row, word * kWordBytes, kWordBytes);
-    return LoadPixelWord(row, word * kWordBytes, WordByteCount(rowBytes, word)) |
-           ~InsidePixels(width, word);
+// The bits of the last pixel byte that lie past the width (0 when the
+// width is a multiple of 8).
+inline uint8_t SpareBits(int32_t width) {
+    return static_cast<uint8_t>(width % 8 == 0 ? 0u : 0xFFu >> (width % 8));
 }
 
-// The pixels set in any of three rows, of a word that lies wholly inside
-// them, in memory order.
-inline uint64_t SetInAnyOfThree(const uint8_t *above, const uint8_t *own,
-                                const uint8_t *below, int32_t first) {
-    uint64_t a = 0;
-    uint64_t b = 0;
-    uint64_t c = 0;
-    std::memcpy(&a, above + first, kWordBytes);
-    std::memcpy(&b, own + first, kWordBytes);
-    std::memcpy(&c, below + first, kWordBytes);
-    return a | b | c;
+// Word index `word` of a row of rowBytes bytes in pixel order, the pixels
+// of bytes past the row's end read as 0. A short last word of a row of at
+// least eight bytes is read as the row's last eight bytes at once and
+// shifted into place: gathering its bytes one by one through memory would
+// make the processor wait for those stores before the word can be read.
+inline uint64_t LoadRowWord(const uint8_t *row, int32_t rowBytes, int32_t word) {
+    const int32_t first = word * kWordBytes;
+    const int32_t count = WordByteCount(rowBytes, word);
+    if (count == kWordBytes) return LoadPixelWord(row, first, kWordBytes);
+    if (rowBytes >= kWordBytes)
+        return LoadPixelWord(row, rowBytes - kWordBytes, kWordBytes) << (8 * (kWordBytes - count));
+    uint64_t pixels = 0;
+    for (int32_t i = 0; i < count; ++i)
+        pixels |= static_cast<uint64_t>(row[first + i]) << (8 * (kWordBytes - 1 - i));
+    return pixels;
 }
 
-// One row of the outcome, written over the mask's row in place. Before
-// the first pixel of the row is set, its unchanged bytes are copied to
-// saved, from which the rest of the row is then read; the result tells
-// whether that happened, so that the next row can read this one unchanged.
-// A clear pixel is set when it and its eight
-// neighbours are clear: the three rows' clear pixels are ANDed, then each
-// word with its neighbours one pixel to the left and to the right. Pixels
-// outside the image count as set, so no pixel of the first or last column
-// is ever set; the first and last rows are given no rows above or below,
-// and only their spare bits change. The spare bits of the last byte come
-// out set, as in a scratch row that started all set. A word whose pixels
-// are not clear in all three rows stays as it is and is not written.
-bool ErodeRow(const uint8_t *above, uint8_t *out, const uint8_t *below, uint8_t *saved,
-              int32_t width) {
+// Word `word` of a row and its covered pixels: those set in the row or
+// in the row above or below it, and those past the width.
+struct CoveredWord {
+    uint64_t own;
+    uint64_t covered;
+};
+
+inline CoveredWord LoadCovered(const uint8_t *above, const uint8_t *own, const uint8_t *below,
+                               int32_t width, int32_t word) {
+    const int32_t rowBytes = RowBytes(width);
+    const uint64_t pixels = LoadRowWord(own, rowBytes, word);
+    return {pixels, pixels | LoadRowWord(above, rowBytes, word) | LoadRowWord(below, rowBytes, word) |
+                        ~InsidePixels(width, word)};
+}
+
+// One inner row (it has rows above and below), 64 pixels at a time,
+// written over the mask's row in place after its unchanged bytes have
+// been kept in saved for the next row. Each word is read before the one
+// in front of it is written. A short last word goes to saved as the row's
+// last eight bytes, when it has that many, so that the next row can read
+// them back at once.
+void ErodeWords(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
+                int32_t width) {
     const int32_t rowBytes = RowBytes(width);
     const int32_t words = RowWords(rowBytes);
-    const int32_t fullWords = width / kWordPixels;
-    if (rowBytes == 0) return false;
-    // The spare bits are never read (every load pads past the width).
-    if (width % 8 != 0) {
-        const int32_t last = rowBytes - 1;
-        out[last] = static_cast<uint8_t>(out[last] | (0xFFu >> (width % 8)));
-    }
-    if (above == nullptr || below == nullptr) return false;
-    const uint8_t *own = out;
-
-    // Pixels clear in all three rows, in pixel order.
-    auto allClear = [&](int32_t word) -> uint64_t {
-        if (word < 0 || word >= words) return 0;
-        if (word < fullWords)
-            return ~SwapToPixelOrder(SetInAnyOfThree(above, own, below, word * kWordBytes));
-        return ~(LoadSetPadded(above, width, rowBytes, fullWords, word) |
-                 LoadSetPadded(own, width, rowBytes, fullWords, word) |
-                 LoadSetPadded(below, width, rowBytes, fullWords, word));
-    };
-    uint64_t previous = 0;
-    uint64_t current = allClear(0);
+    if (words == 0) return;
+    const uint64_t ownEnd =
+        rowBytes >= kWordBytes ? LoadPixelWord(own, rowBytes - kWordBytes, kWordBytes) : 0;
+    uint64_t previous = 1;  // left of the image every pixel counts as set
+    CoveredWord current = LoadCovered(above, own, below, width, 0);
     for (int32_t word = 0; word < words; ++word) {
-        uint64_t next = 0;
-        if (word + 1 < fullWords) {
-            const uint64_t anySet = SetInAnyOfThree(above, own, below, (word + 1) * kWordBytes);
-            next = anySet == ~0ull ? 0 : ~SwapToPixelOrder(anySet);
-        } else {
-            next = allClear(word + 1);
-        }
-        if (current == 0) {  // most words: nothing clear in all three rows
-            previous = 0;
-            current = next;
-            continue;
-        }
-        const uint64_t inner =
-            current & PixelsAhead(current, next, 1) & PixelsBehind(previous, current, 1);
-        if (inner != 0) {
-            if (own == out) {
-                std::memcpy(saved, out, static_cast<size_t>(rowBytes));
-                own = saved;
-            }
-            const int32_t first = word * kWordBytes;
-            const int32_t count = WordByteCount(rowBytes, word);
-            StorePixelWord(out, first, count, LoadPixelWord(out, first, count) | inner);
-        }
-        previous = current;
+        // Past the row's end every pixel counts as set.
+        const CoveredWord next = word + 1 < words ? LoadCovered(above, own, below, width, word + 1)
+                                                  : CoveredWord{0, ~0ull};
+        const int32_t first = word * kWordBytes;
+        const int32_t count = WordByteCount(rowBytes, word);
+        if (count == kWordBytes || rowBytes < kWordBytes)
+            StorePixelWord(saved, first, count, current.own);
+        else
+            StorePixelWord(saved, rowBytes - kWordBytes, kWordBytes, ownEnd);
+        const uint64_t inner = ~(current.covered | PixelsAhead(current.covered, next.covered, 1) |
+                                 PixelsBehind(previous, current.covered, 1));
+        if (inner != 0) StorePixelWord(own, first, count, current.own | inner);
+        previous = current.covered;
         current = next;
     }
-    return own != out;
+}
+
+#if defined(__SSE2__)
+
+inline __m128i LoadBytes16(const uint8_t *bytes) {
+    __m128i v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+inline void StoreBytes16(uint8_t *bytes, __m128i v) {
+    std::memcpy(bytes, &v, sizeof v);
+}
+
+// One 16-byte block of an inner row at byte first: ownBytes, the row's
+// bytes as they were, go to saved, and the row's bytes are rewritten
+// unless every pixel is covered. previous and next hold the covered bytes
+// before and after the block (only the last byte of previous and the
+// first of next count). The step works in memory order: within a byte the
+// first pixel is the most significant bit, so the pixel after a pixel is
+// one bit lower in the same byte or the top bit of the next byte.
+inline void ErodeBlock(uint8_t *own, uint8_t *saved, int32_t first, __m128i ownBytes,
+                       __m128i previous, __m128i covered, __m128i next) {
+    const __m128i allSet = _mm_set1_epi8(-1);
+    const __m128i topBits = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i bottomBits = _mm_set1_epi8(0x01);
+    StoreBytes16(saved + first, ownBytes);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(covered, allSet)) == 0xFFFF) return;
+    // Byte i of following is covered byte i + 1, of preceding byte i - 1.
+    const __m128i following = _mm_or_si128(_mm_srli_si128(covered, 1), _mm_slli_si128(next, 15));
+    const __m128i preceding = _mm_or_si128(_mm_slli_si128(covered, 1), _mm_srli_si128(previous, 15));
+    // The 16-bit shifts move bits across byte boundaries; the masks keep
+    // only the bits that stay in their byte.
+    const __m128i ahead = _mm_or_si128(_mm_andnot_si128(bottomBits, _mm_slli_epi16(covered, 1)),
+                                       _mm_and_si128(bottomBits, _mm_srli_epi16(following, 7)));
+    const __m128i behind = _mm_or_si128(_mm_andnot_si128(topBits, _mm_srli_epi16(covered, 1)),
+                                        _mm_and_si128(topBits, _mm_slli_epi16(preceding, 7)));
+    const __m128i inner =
+        _mm_andnot_si128(_mm_or_si128(covered, _mm_or_si128(ahead, behind)), allSet);
+    StoreBytes16(own + first, _mm_or_si128(ownBytes, inner));
+}
+
+// Works `blocks` 16-byte blocks of an inner row from byte `start`, which
+// hold no spare bits; beforeByte and nextByte are the covered bytes just
+// before and after them. Returns the covered last byte.
+uint8_t ErodeBlocks(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
+                    int32_t start, int32_t blocks, uint8_t beforeByte, uint8_t nextByte) {
+    constexpr int32_t kBlockBytes = 16;
+    __m128i previous = _mm_set1_epi8(static_cast<char>(beforeByte));
+    __m128i ownBytes = LoadBytes16(own + start);
+    __m128i covered = _mm_or_si128(_mm_or_si128(LoadBytes16(above + start), ownBytes),
+                                   LoadBytes16(below + start));
+    for (int32_t block = 0; block + 1 < blocks; ++block) {
+        const int32_t first = start + block * kBlockBytes;
+        const int32_t after = first + kBlockBytes;
+        // Read before this block is written, which leaves them untouched.
+        const __m128i nextOwn = LoadBytes16(own + after);
+        const __m128i next = _mm_or_si128(_mm_or_si128(LoadBytes16(above + after), nextOwn),
+                                          LoadBytes16(below + after));
+        ErodeBlock(own, saved, first, ownBytes, previous, covered, next);
+        previous = covered;
+        covered = next;
+        ownBytes = nextOwn;
+    }
+    ErodeBlock(own, saved, start + (blocks - 1) * kBlockBytes, ownBytes, previous, covered,
+               _mm_cvtsi32_si128(nextByte));
+    return static_cast<uint8_t>(_mm_extract_epi16(covered, 7) >> 8);
+}
+
+#endif
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && defined(__SSE2__)
+#define REVERSE_EDGES_AVX2 1
+
+__attribute__((target("avx2"))) inline __m256i LoadBytes32(const uint8_t *bytes) {
+    __m256i v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"))) inline void StoreBytes32(uint8_t *bytes, __m256i v) {
+    std::memcpy(bytes, &v, sizeof v);
+}
+
+// The blocks of ErodeBlocks 32 bytes at a time, for processors with AVX2
+// (checked at run time): from byte 0, `pairs` pairs of 16-byte blocks.
+// The byte shifts of AVX2 stay within 16-byte lanes, so the bytes that
+// cross the middle of a block are brought over by a lane permute first.
+__attribute__((target("avx2"))) uint8_t ErodePairs(const uint8_t *above, uint8_t *own,
+                                                   const uint8_t *below, uint8_t *saved,
+                                                   int32_t pairs, uint8_t nextByte) {
+    constexpr int32_t kPairBytes = 32;
+    const __m256i allSet = _mm256_set1_epi8(-1);
+    const __m256i topBits = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i bottomBits = _mm256_set1_epi8(0x01);
+    __m256i previous = allSet;  // left of the image every pixel counts as set
+    __m256i covered = allSet;
+    for (int32_t pair = 0; pair < pairs; ++pair) {
+        const int32_t first = pair * kPairBytes;
+        const __m256i ownBytes = LoadBytes32(own + first);
+        covered = _mm256_or_si256(_mm256_or_si256(LoadBytes32(above + first), ownBytes),
+                                  LoadBytes32(below + first));
+        StoreBytes32(saved + first, ownBytes);
+        if (!_mm256_testc_si256(covered, allSet)) {
+            // The next block's first byte is read from the rows, which are
+            // not written there yet.
+            const __m256i next =
+                pair + 1 < pairs ? _mm256_set1_epi8(static_cast<char>(
+                                       above[first + kPairBytes] | own[first + kPairBytes] |
+                                       below[first + kPairBytes]))
+                                 : _mm256_set1_epi8(static_cast<char>(nextByte));
+            const __m256i following =
+                _mm256_alignr_epi8(_mm256_permute2x128_si256(covered, next, 0x21), covered, 1);
+            const __m256i preceding = _mm256_alignr_epi8(
+                covered, _mm256_permute2x128_si256(previous, covered, 0x21), 15);
+            const __m256i ahead =
+                _mm256_or_si256(_mm256_andnot_si256(bottomBits, _mm256_slli_epi16(covered, 1)),
+                                _mm256_and_si256(bottomBits, _mm256_srli_epi16(following, 7)));
+            const __m256i behind =
+                _mm256_or_si256(_mm256_andnot_si256(topBits, _mm256_srli_epi16(covered, 1)),
+                                _mm256_and_si256(topBits, _mm256_slli_epi16(preceding, 7)));
+            const __m256i inner = _mm256_andnot_si256(
+                _mm256_or_si256(covered, _mm256_or_si256(ahead, behind)), allSet);
+            StoreBytes32(own + first, _mm256_or_si256(ownBytes, inner));
+        }
+        previous = covered;
+    }
+    return static_cast<uint8_t>(_mm256_extract_epi8(covered, 31));
+}
+
+#endif
+
+#if defined(__SSE2__)
+
+// The covered pixels of byte `index` of three rows, those past the width
+// read as set.
+inline uint8_t CoveredByte(const uint8_t *above, const uint8_t *own, const uint8_t *below,
+                           int32_t width, int32_t index) {
+    const uint8_t spare = index == RowBytes(width) - 1 ? SpareBits(width) : 0;
+    return static_cast<uint8_t>(above[index] | own[index] | below[index] | spare);
+}
+
+// An inner row of at least 16 bytes: its whole 16-byte blocks of bytes
+// without spare bits, 32 bytes at a time where AVX2 may be used, then,
+// when the row ends otherwise, its last 16 bytes as one more block that
+// overlaps the others. That block is read, with the covered byte before
+// it, before any byte of the row is written, so it recomputes the bytes
+// it shares with the others from the same values and writes them again
+// unchanged.
+void ErodeWideRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
+                  int32_t width, bool useAvx2) {
+    constexpr int32_t kBlockBytes = 16;
+    const int32_t rowBytes = RowBytes(width);
+    const int32_t blocks = (width / 8) / kBlockBytes;
+    const bool endBlock = blocks * kBlockBytes < rowBytes;
+    const int32_t end = rowBytes - kBlockBytes;
+    __m128i endOwn = _mm_setzero_si128();
+    __m128i endCovered = _mm_setzero_si128();
+    uint8_t beforeEnd = 0xFF;  // left of the image every pixel counts as set
+    uint8_t afterBlocks = 0xFF;  // past the row's end likewise
+    if (endBlock) {
+        // The spare bits of the row's last byte, byte 15 of the block.
+        const __m128i spare =
+            _mm_insert_epi16(_mm_setzero_si128(), static_cast<int16_t>(SpareBits(width) << 8), 7);
+        endOwn = LoadBytes16(own + end);
+        endCovered = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(LoadBytes16(above + end), endOwn), LoadBytes16(below + end)),
+            spare);
+        if (end > 0) beforeEnd = CoveredByte(above, own, below, width, end - 1);
+        afterBlocks = CoveredByte(above, own, below, width, blocks * kBlockBytes);
+    }
+    uint8_t before = 0xFF;
+    int32_t done = 0;  // blocks worked
+#if defined(REVERSE_EDGES_AVX2)
+    if (useAvx2 && blocks >= 2) {
+        const int32_t pairs = blocks / 2;
+        done = 2 * pairs;
+        before = ErodePairs(above, own, below, saved, pairs,
+                            done < blocks ? CoveredByte(above, own, below, width, done * kBlockBytes)
+                                          : afterBlocks);
+    }
+#else
+    (void)useAvx2;
+#endif
+    if (done < blocks)
+        ErodeBlocks(above, own, below, saved, done * kBlockBytes, blocks - done, before, afterBlocks);
+    if (endBlock)
+        ErodeBlock(own, saved, end, endOwn, _mm_set1_epi8(static_cast<char>(beforeEnd)), endCovered,
+                   _mm_set1_epi8(-1));
+}
+
+#endif
+
+// One inner row (it has rows above and below), written over the mask's
+// row in place, after its unchanged bytes have been kept in saved for the
+// next row. A clear pixel is set when it and its eight neighbours are
+// clear. Pixels outside the image count as set, so no pixel of the first
+// or last column is ever set.
+void ErodeInnerRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
+                   int32_t width, bool useAvx2) {
+#if defined(__SSE2__)
+    if (RowBytes(width) >= 16) {
+        ErodeWideRow(above, own, below, saved, width, useAvx2);
+        return;
+    }
+#endif
+    (void)useAvx2;
+    ErodeWords(above, own, below, saved, width);
 }
 
 }  // namespace
@@ -121,10 +324,11 @@ bool ErodeRow(const uint8_t *above, uint8_t *out, const uint8_t *below, uint8_t 
  *           row table are obtained as such a bitmap needs, in that order,
  *           but the rows are worked in place from the top down, so two of
  *           its rows suffice: they keep unchanged copies of rows y - 1 and
- *           y, when those have been rewritten, while row y is (row y + 1
- *           is still unchanged). The rest of the block is never touched.
+ *           y, while row y is rewritten (row y + 1 is still unchanged). The
+ *           rest of the block is never touched. The first and last rows
+ *           have no inner pixels: only their spare bits change.
  */
-int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
+int32_t ExtractEdgesUsing(uint8_t *const *mask, int32_t width, int32_t height, bool mayUseAvx2) {
     const int64_t rowLength = AllocatedRowBytes(width);
     auto *block = static_cast<uint8_t *>(
         ObtainBlock(static_cast<int64_t>(height) * rowLength, 1));
@@ -134,19 +338,36 @@ int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
         ReleaseBlock(block);
         return 4;
     }
+    const int32_t rowBytes = RowBytes(width);
+    const uint8_t spare = SpareBits(width);
     // Two rows of the block keep unchanged copies of rows that the stage
-    // has rewritten; with one row, only the first is ever used.
+    // has rewritten; with fewer than three rows there is no inner row.
+    bool useAvx2 = false;
+#if defined(REVERSE_EDGES_AVX2)
+    useAvx2 = mayUseAvx2 && __builtin_cpu_supports("avx2");
+#endif
+    (void)mayUseAvx2;
     uint8_t *saved[2] = {block, block + rowLength};
     const uint8_t *above = nullptr;  // row y - 1 as it was
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *below = y + 1 < height ? mask[y + 1] : nullptr;
-        const bool rewritten = ErodeRow(y > 0 ? above : nullptr, mask[y], below, saved[y % 2], width);
-        above = rewritten ? saved[y % 2] : mask[y];
+        // Every load reads the spare bits as set, so they may be set at
+        // any time.
+        if (spare != 0) mask[y][rowBytes - 1] = static_cast<uint8_t>(mask[y][rowBytes - 1] | spare);
+        if (y == 0 || y + 1 == height) {
+            above = mask[y];
+            continue;
+        }
+        ErodeInnerRow(above, mask[y], mask[y + 1], saved[y % 2], width, useAvx2);
+        above = saved[y % 2];
     }
 
     ReleaseBlock(scratch);
     ReleaseBlock(block);
     return 0;
+}
+
+int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height) {
+    return ExtractEdgesUsing(mask, width, height, true);
 }
 
 }  // namespace reverse

@@ -16,6 +16,11 @@ void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height);
 // cannot be obtained.
 int32_t ExtractEdges(uint8_t *const *mask, int32_t width, int32_t height);
 
+// ExtractEdges with its 32-byte AVX2 blocks used only when mayUseAvx2 is
+// set and the processor has AVX2, so that the tests reach the 16-byte
+// blocks too on such a processor. The outcome is the same either way.
+int32_t ExtractEdgesUsing(uint8_t *const *mask, int32_t width, int32_t height, bool mayUseAvx2);
+
 }  // namespace reverse
 
 #endif

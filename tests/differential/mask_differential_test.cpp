@@ -108,35 +108,64 @@ TEST(CloseShortRunsDifferential, EveryRunLengthAtEveryOffset) {
     }
 }
 
-TEST(ExtractEdgesDifferential, SameMaskOnEverySize) {
-    uint32_t index = 0;
-    for (const PageSize size : SweepSizes()) {
-        uint32_t kind = 0;
-        for (const TestBitmap &input : MaskInputs(size.width, size.height, 11 * index)) {
-            // Each input as it is and as the closing leaves it, which is
-            // what the driver hands on.
-            for (const bool closed : {false, true}) {
-                ScatteredPage original(input, LayoutFor(index + kind), index);
-                if (closed) ref::CloseShortRuns(original.rows(), size.width, size.height);
-                ScatteredPage expected = original;
+// Runs both edge extractions on each input as it is and as the closing
+// leaves it (which is what the driver hands on): the same result, the
+// same requests for memory and the same bytes.
+void CheckExtractEdges(PageSize size, const std::vector<TestBitmap> &inputs, uint32_t index) {
+    uint32_t kind = 0;
+    for (const TestBitmap &input : inputs) {
+        for (const bool closed : {false, true}) {
+            ScatteredPage original(input, LayoutFor(index + kind), index);
+            if (closed) ref::CloseShortRuns(original.rows(), size.width, size.height);
+            ScatteredPage expected = original;
+            ResetHeap();
+            const int32_t expectedResult =
+                ref::ExtractEdges(expected.rows(), size.width, size.height);
+            const HeapUse expectedUse = CurrentHeapUse();
+            // With and without the AVX2 blocks, where the processor has them.
+            for (const bool avx2 : {true, false}) {
                 ScatteredPage actual = original;
                 ResetHeap();
-                const int32_t expectedResult =
-                    ref::ExtractEdges(expected.rows(), size.width, size.height);
-                const HeapUse expectedUse = CurrentHeapUse();
-                ResetHeap();
                 const int32_t actualResult =
-                    reverse::ExtractEdges(actual.rows(), size.width, size.height);
+                    reverse::ExtractEdgesUsing(actual.rows(), size.width, size.height, avx2);
                 const auto label = Label("input", size.width, size.height, 11 * index,
                                          original.layout());
                 ASSERT_EQ(actualResult, expectedResult) << label;
                 ASSERT_EQ(CurrentHeapUse(), expectedUse) << label;
-                ASSERT_TRUE(SamePage(actual, expected)) << label << " kind " << kind
-                                                        << (closed ? " closed" : "");
+                ASSERT_TRUE(SamePage(actual, expected))
+                    << label << " kind " << kind << (closed ? " closed" : "")
+                    << (avx2 ? "" : " without AVX2");
             }
-            ++kind;
         }
+        ++kind;
+    }
+}
+
+TEST(ExtractEdgesDifferential, SameMaskOnEverySize) {
+    uint32_t index = 0;
+    for (const PageSize size : SweepSizes()) {
+        CheckExtractEdges(size, MaskInputs(size.width, size.height, 11 * index), index);
+        if (HasFatalFailure()) return;
         ++index;
+    }
+}
+
+// Rows of many 16- and 32-byte blocks, with widths just below, at and
+// just above their multiples, so that every way a row can end after its
+// blocks is met, and masks wholly clear and wholly set, whose blocks take
+// the shortest ways through the stage.
+TEST(ExtractEdgesDifferential, SameMaskOnWideRows) {
+    uint32_t index = 0;
+    for (const int32_t blocks : {2, 3, 4, 5, 8}) {
+        for (const int32_t offset : {-65, -64, -9, -8, -1, 0, 1, 7, 8, 9, 63, 64, 65, 127}) {
+            const PageSize size{blocks * 128 + offset, 5 + static_cast<int32_t>(index % 9)};
+            std::vector<TestBitmap> inputs = MaskInputs(size.width, size.height, 11 * index);
+            inputs.push_back(NoisePage(size.width, size.height, 0, index));
+            inputs.push_back(NoisePage(size.width, size.height, 100, index));
+            CheckExtractEdges(size, inputs, index);
+            if (HasFatalFailure()) return;
+            ++index;
+        }
     }
 }
 
