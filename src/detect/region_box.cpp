@@ -66,10 +66,8 @@ bool HasReverseDensity(uint8_t *const *page, int32_t width, int32_t height,
     (void)width;
     (void)height;
     int64_t paper = 0;
-    if (box.x0 < box.x1) {
-        for (int32_t y = box.y0; y <= box.y1; ++y)
-            paper += CountClearPixels(page[y], box.x0, box.x1 - 1);
-    }
+    if (box.x0 < box.x1 && box.y0 <= box.y1)
+        paper = CountClearPixels(page, box.y0, box.y1, box.x0, box.x1 - 1);
     const int64_t area = (static_cast<int64_t>(box.x1) - box.x0) *
                          (static_cast<int64_t>(box.y1) - box.y0);
     const int64_t high = kMostPaperPercent * area / 100;
