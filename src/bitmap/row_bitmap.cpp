@@ -24,12 +24,11 @@ inline uint8_t ToPixel(int32_t last) {
 }  // namespace
 
 /*
- * ClearPixelRange, FlipPixelRange, CountClearPixels
+ * ClearPixelRange, FlipPixelRange
  *
  *   Input:  row: one row of a bitmap; first, last: 0 <= first <= last and
  *           last below the row's width
- *   Result: the pixels first to last are cleared or flipped; or the number
- *           of them that are clear
+ *   Result: the pixels first to last are cleared or flipped
  *   Notes:  the partial bytes at both ends are worked under a mask, the
  *           bytes between them eight at a time through memcpy.
  */
@@ -66,55 +65,77 @@ void FlipPixelRange(uint8_t *row, int32_t first, int32_t last) {
 
 namespace {
 
-// The clear pixels of `words` whole words from bytes. x86-64 processors
-// without the POPCNT instruction are rare but exist, so it is used only
-// after a run-time check; elsewhere the standard count serves.
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-__attribute__((target("popcnt"))) int64_t CountClearWordsPopcnt(const uint8_t *bytes,
-                                                                 int32_t words) {
-    int64_t count = 0;
-    for (int32_t i = 0; i < words; ++i) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + i * 8, 8);
-        count += __builtin_popcountll(~word);
-    }
-    return count;
-}
+#define REVERSE_POPCNT_DISPATCH 1
+#define REVERSE_INLINE_INTO_TARGET __attribute__((always_inline)) inline
+#else
+#define REVERSE_INLINE_INTO_TARGET inline
 #endif
 
-int64_t CountClearWords(const uint8_t *bytes, int32_t words) {
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-    if (__builtin_cpu_supports("popcnt")) return CountClearWordsPopcnt(bytes, words);
-#endif
+// The clear pixels of bytes firstByte to lastByte of rows top to bottom,
+// less those before pixel `first` in the first byte and after pixel `last`
+// in the last; Pop counts the set bits of a word. The whole words of each
+// row are loaded eight bytes at a time, the at most seven bytes after them
+// one at a time; no byte outside the range is read.
+template <typename Pop>
+REVERSE_INLINE_INTO_TARGET int64_t ClearInRows(uint8_t *const *rows, int32_t top, int32_t bottom,
+                                               int32_t first, int32_t last, Pop pop) {
+    const int32_t firstByte = first >> 3;
+    const int32_t bytes = (last >> 3) - firstByte + 1;
+    const int32_t words = bytes / 8;
+    const uint32_t beforeFirst = static_cast<uint8_t>(~FromPixel(first));
+    const uint32_t afterLast = static_cast<uint8_t>(~ToPixel(last));
     int64_t count = 0;
-    for (int32_t i = 0; i < words; ++i) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + i * 8, 8);
-        count += std::popcount(~word);
+    for (int32_t y = top; y <= bottom; ++y) {
+        const uint8_t *row = rows[y] + firstByte;
+        for (int32_t i = 0; i < words; ++i) {
+            uint64_t word = 0;
+            std::memcpy(&word, row + i * 8, 8);
+            count += pop(~word);
+        }
+        uint64_t tail = 0;
+        for (int32_t i = words * 8; i < bytes; ++i) tail = (tail << 8) | static_cast<uint8_t>(~row[i]);
+        const uint32_t outside = ((~static_cast<uint32_t>(row[0]) & beforeFirst) << 8) |
+                                 (~static_cast<uint32_t>(row[bytes - 1]) & afterLast);
+        count += pop(tail) - pop(outside);
     }
     return count;
 }
+
+// x86-64 processors without the POPCNT instruction are rare but exist, so
+// it is used only after a run-time check; elsewhere the standard count
+// serves.
+#ifdef REVERSE_POPCNT_DISPATCH
+__attribute__((target("popcnt"))) int64_t ClearInRowsPopcnt(uint8_t *const *rows, int32_t top,
+                                                             int32_t bottom, int32_t first,
+                                                             int32_t last) {
+    return ClearInRows(rows, top, bottom, first, last,
+                       [](uint64_t word) -> int64_t { return __builtin_popcountll(word); });
+}
+#endif
 
 }  // namespace
 
-int64_t CountClearPixels(const uint8_t *row, int32_t first, int32_t last) {
-    const int32_t firstByte = first >> 3;
-    const int32_t lastByte = last >> 3;
-    // The partial bytes at both ends and the bytes after the whole words
-    // (at most 7) are gathered into two words, with every pixel outside
-    // the range set, and counted with the whole words.
-    uint8_t edges[16];
-    std::memset(edges, 0xFF, sizeof edges);
-    if (firstByte == lastByte) {
-        edges[0] = static_cast<uint8_t>(row[firstByte] | ~(FromPixel(first) & ToPixel(last)));
-        return CountClearWords(edges, 1);
-    }
-    edges[0] = static_cast<uint8_t>(row[firstByte] | ~FromPixel(first));
-    edges[1] = static_cast<uint8_t>(row[lastByte] | ~ToPixel(last));
-    const int32_t words = (lastByte - firstByte - 1) / 8;
-    const int32_t rest = lastByte - (firstByte + 1 + words * 8);
-    std::memcpy(edges + 2, row + firstByte + 1 + words * 8, static_cast<size_t>(rest));
-    return CountClearWords(row + firstByte + 1, words) + CountClearWords(edges, rest <= 6 ? 1 : 2);
+/*
+ * CountClearPixels
+ *
+ *   Input:  rows: a bitmap's row table; top, bottom: 0 <= top <= bottom
+ *           below its height; first, last: 0 <= first <= last below its
+ *           width
+ *   Result: the number of clear pixels in columns first to last of rows
+ *           top to bottom
+ *   Notes:  each row's bytes of the range are counted whole, eight at a
+ *           time, and the pixels of its two end bytes that lie outside the
+ *           range are taken off again; the check for POPCNT is made once
+ *           for the whole area.
+ */
+int64_t CountClearPixels(uint8_t *const *rows, int32_t top, int32_t bottom, int32_t first,
+                         int32_t last) {
+#ifdef REVERSE_POPCNT_DISPATCH
+    if (__builtin_cpu_supports("popcnt")) return ClearInRowsPopcnt(rows, top, bottom, first, last);
+#endif
+    return ClearInRows(rows, top, bottom, first, last,
+                       [](uint64_t word) -> int64_t { return std::popcount(word); });
 }
 
 /*

@@ -54,12 +54,17 @@ inline void FlipPixelBit(uint8_t *const *rows, int32_t x, int32_t y) {
 }
 
 // Pixels first to last (inclusive, 0 <= first <= last < width) of one row:
-// ClearPixelRange clears them, FlipPixelRange flips them, CountClearPixels
-// counts those that are clear. Whole bytes and words are worked at once;
-// no other pixel of the row, and no spare bit, is read or written.
+// ClearPixelRange clears them, FlipPixelRange flips them. Whole bytes and
+// words are worked at once; no other pixel of the row, and no spare bit,
+// is read or written.
 void ClearPixelRange(uint8_t *row, int32_t first, int32_t last);
 void FlipPixelRange(uint8_t *row, int32_t first, int32_t last);
-int64_t CountClearPixels(const uint8_t *row, int32_t first, int32_t last);
+
+// The clear pixels in columns first to last of rows top to bottom (both
+// inclusive and inside the bitmap). Only the bytes that hold those columns
+// are read.
+int64_t CountClearPixels(uint8_t *const *rows, int32_t top, int32_t bottom, int32_t first,
+                         int32_t last);
 
 // For every row, bytes 0 to RowBytes(width) - 1 of target become the
 // bitwise complement of the same bytes of source.

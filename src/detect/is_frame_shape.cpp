@@ -12,6 +12,7 @@
 #include "bitmap/heap.h"
 #include "bitmap/row_bitmap.h"
 #include "detect/detect.h"
+#include "detect/point_extent.h"
 
 namespace reverse {
 
@@ -35,47 +36,6 @@ bool SpansWithTwoPointLines(const int32_t *counts, int32_t first, int32_t last) 
     return twoPointLines > extent / 2;
 }
 
-// The smallest and largest x and y of points 0 to count - 1 (count >= 1).
-// With GCC and clang two points are taken at a time in one vector, their
-// x and y side by side.
-void PointExtent(const PixelPoint *points, int32_t count, int32_t *x0, int32_t *x1,
-                 int32_t *y0, int32_t *y1) {
-    int32_t k = 0;
-    int32_t lowX = points[0].x;
-    int32_t highX = points[0].x;
-    int32_t lowY = points[0].y;
-    int32_t highY = points[0].y;
-#if defined(__GNUC__) || defined(__clang__)
-    typedef int32_t PointPair __attribute__((vector_size(16)));  // x, y, x, y
-    static_assert(sizeof(PixelPoint) == 2 * sizeof(int32_t), "points are two words");
-    if (count >= 2) {
-        PointPair low;
-        std::memcpy(&low, points, sizeof low);
-        PointPair high = low;
-        for (k = 2; k + 2 <= count; k += 2) {
-            PointPair pair;
-            std::memcpy(&pair, points + k, sizeof pair);
-            low = pair < low ? pair : low;
-            high = pair > high ? pair : high;
-        }
-        lowX = low[0] < low[2] ? low[0] : low[2];
-        lowY = low[1] < low[3] ? low[1] : low[3];
-        highX = high[0] > high[2] ? high[0] : high[2];
-        highY = high[1] > high[3] ? high[1] : high[3];
-    }
-#endif
-    for (; k < count; ++k) {
-        lowX = points[k].x < lowX ? points[k].x : lowX;
-        highX = points[k].x > highX ? points[k].x : highX;
-        lowY = points[k].y < lowY ? points[k].y : lowY;
-        highY = points[k].y > highY ? points[k].y : highY;
-    }
-    *x0 = lowX;
-    *x1 = highX;
-    *y0 = lowY;
-    *y1 = highY;
-}
-
 // The counts are set to 0 and read only between the points' smallest and
 // largest x (columns) and y (rows): every count outside is 0 and so could
 // neither end a line's extent nor make a thick column, and the walks stop
@@ -84,11 +44,11 @@ void PointExtent(const PixelPoint *points, int32_t count, int32_t *x0, int32_t *
 bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t *columns,
                    int32_t *rows) {
     if (count <= 1) return false;  // no point is counted
-    int32_t c0 = 0;
-    int32_t c1 = 0;
-    int32_t r0 = 0;
-    int32_t r1 = 0;
-    PointExtent(points + 1, count - 1, &c0, &c1, &r0, &r1);
+    const PointBounds bounds = PointExtent(points + 1, count - 1);
+    const int32_t c0 = bounds.x0;
+    const int32_t c1 = bounds.x1;
+    const int32_t r0 = bounds.y0;
+    const int32_t r1 = bounds.y1;
     // Both extents must reach kLeastExtent, whatever the counts; most
     // outlines (the holes of letters) are smaller and are not counted.
     if (r1 - r0 < kLeastExtent || c1 - c0 < kLeastExtent) return false;

@@ -7,6 +7,7 @@
 
 #include "bitmap/row_bitmap.h"
 #include "detect/detect.h"
+#include "detect/point_extent.h"
 
 namespace reverse {
 
@@ -32,12 +33,14 @@ void ComputeRegionBox(const PixelPoint *points, int32_t count, int32_t width,
     int32_t y0 = height - 1;
     int32_t x1 = 0;
     int32_t y1 = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        const PixelPoint p = points[k];
-        if (p.x < x0) x0 = p.x;
-        if (p.x > x1) x1 = p.x;
-        if (p.y < y0) y0 = p.y;
-        if (p.y > y1) y1 = p.y;
+    if (count > 0) {
+        // Folding the start values in after the points gives the same
+        // result: a minimum or maximum does not depend on the order.
+        const PointBounds b = PointExtent(points, count);
+        x0 = b.x0 < x0 ? b.x0 : x0;
+        y0 = b.y0 < y0 ? b.y0 : y0;
+        x1 = b.x1 > x1 ? b.x1 : x1;
+        y1 = b.y1 > y1 ? b.y1 : y1;
     }
     if (x0 > x1) x0 = x1;
     if (y0 > y1) y0 = y1;
@@ -63,10 +66,8 @@ bool HasReverseDensity(uint8_t *const *page, int32_t width, int32_t height,
     (void)width;
     (void)height;
     int64_t paper = 0;
-    if (box.x0 < box.x1) {
-        for (int32_t y = box.y0; y <= box.y1; ++y)
-            paper += CountClearPixels(page[y], box.x0, box.x1 - 1);
-    }
+    if (box.x0 < box.x1 && box.y0 <= box.y1)
+        paper = CountClearPixels(page, box.y0, box.y1, box.x0, box.x1 - 1);
     const int64_t area = (static_cast<int64_t>(box.x1) - box.x0) *
                          (static_cast<int64_t>(box.y1) - box.y0);
     const int64_t high = kMostPaperPercent * area / 100;

@@ -11,7 +11,40 @@
 #include "bitmap/row_bitmap.h"
 #include "detect/detect.h"
 
+
+
 namespace reverse {
+
+namespace {
+
+// Sets pixel bit `bit` of *byte and queues point at points[tail] when it
+// was clear; returns the new tail.
+inline int32_t Take(uint8_t *byte, uint32_t bit, PixelPoint point, PixelPoint *points,
+                    int32_t tail) {
+    const uint32_t old = *byte;
+    if ((old & bit) != 0) return tail;
+    *byte = static_cast<uint8_t>(old | bit);
+    points[tail] = point;
+    return tail + 1;
+}
+
+// Examines the four neighbours of a point p that has all four inside the
+// mask, in the order above, right, below, left, with room for four more
+// entries at points[tail]. Returns the new tail.
+inline int32_t VisitInterior(uint8_t *const *mask, PixelPoint p, PixelPoint *points,
+                             int32_t tail) {
+    const int32_t x = p.x;
+    const int32_t y = p.y;
+    const uint32_t bit = PixelBit(x);
+    uint8_t *const row = mask[y];
+    tail = Take(mask[y - 1] + (x >> 3), bit, PixelPoint{x, y - 1}, points, tail);
+    tail = Take(row + ((x + 1) >> 3), PixelBit(x + 1), PixelPoint{x + 1, y}, points, tail);
+    tail = Take(mask[y + 1] + (x >> 3), bit, PixelPoint{x, y + 1}, points, tail);
+    tail = Take(row + ((x - 1) >> 3), PixelBit(x - 1), PixelPoint{x - 1, y}, points, tail);
+    return tail;
+}
+
+}  // namespace
 
 /*
  * TraceRegion
@@ -59,12 +92,25 @@ int32_t TraceRegion(uint8_t *const *mask, int32_t width, int32_t height,
         if (tail < queueSize) points[tail++] = PixelPoint{x, y};
     };
 
+    // A point whose four neighbours all lie in the mask, with room left
+    // in the queue for all four, is worked without the bounds and room
+    // tests. The tests of the pixels stay branches: the next point to
+    // examine is usually one found a moment before, and predicting the
+    // tests lets its work start before they are resolved.
+    const int32_t lastFastColumn = width - 2;
+    const int32_t lastFastRow = height - 2;
+    const int32_t lastFastTail = queueSize - 4;
     do {
         const PixelPoint p = points[head];
-        if (p.y - 1 >= 0) visit(p.x, p.y - 1);
-        if (p.x + 1 < width) visit(p.x + 1, p.y);
-        if (p.y + 1 < height) visit(p.x, p.y + 1);
-        if (p.x - 1 >= 0) visit(p.x - 1, p.y);
+        if (p.x >= 1 && p.x <= lastFastColumn && p.y >= 1 && p.y <= lastFastRow &&
+            tail <= lastFastTail) {
+            tail = VisitInterior(mask, p, points, tail);
+        } else {
+            if (p.y - 1 >= 0) visit(p.x, p.y - 1);
+            if (p.x + 1 < width) visit(p.x + 1, p.y);
+            if (p.y + 1 < height) visit(p.x, p.y + 1);
+            if (p.x - 1 >= 0) visit(p.x - 1, p.y);
+        }
         ++head;
     } while (head != tail);
     const int32_t recorded = head;

@@ -71,6 +71,25 @@ TEST(IsFrameShape, ExtentThresholds) {
     }
 }
 
+// Columns past 32767 on a wide page: the same outlines pass and fail as
+// near the page's start.
+TEST(IsFrameShape, ColumnsOfAWidePage) {
+    constexpr int32_t kWide = 40000;
+    struct Case {
+        int32_t x0, x1, flag;
+    };
+    for (const Case c : {Case{32700, 32800, 1}, Case{32717, 32767, 1}, Case{32718, 32767, 0},
+                         Case{39900, 39999, 1}, Case{39950, 39999, 0}}) {
+        SCOPED_TRACE("columns " + std::to_string(c.x0) + " to " + std::to_string(c.x1));
+        std::vector<PixelPoint> list{Pt(0, 0)};
+        const std::vector<PixelPoint> ring = RingPoints(c.x0, 10, c.x1, 70);
+        list.insert(list.end(), ring.begin(), ring.end());
+        const FrameResult r = Frame(list, static_cast<int32_t>(list.size()), kWide, 100);
+        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.flag, c.flag);
+    }
+}
+
 // Position 0 is never counted, nor is anything from position count on.
 TEST(IsFrameShape, OnlyPositionsOneToCountMinusOneMatter) {
     const std::vector<PixelPoint> frame = RingPoints(10, 10, 110, 70);

@@ -2,6 +2,8 @@
 // (0, 0, 0, 0) when no point is used.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +68,42 @@ TEST(RegionBox, RectangleOutline) {
         EXPECT_EQ(box.y1, 129);
         std::vector<PixelPoint> reversed(ring.rbegin(), ring.rend());
         ring = reversed;
+    }
+}
+
+// Coordinates at and beyond the 16-bit limits, anywhere in a longer list:
+// the box is still the exact extent, folded with the start values
+// (width - 1, height - 1, 0, 0) as the points may lie outside the page.
+TEST(RegionBox, CoordinatesBeyondSixteenBits) {
+    constexpr int32_t kWidth = 50;
+    constexpr int32_t kHeight = 40;
+    const std::vector<int32_t> extremes{INT32_MIN, -70000, -32769, -32768, -32767, -1,
+                                        32766,     32767,  32768,  70000,  INT32_MAX};
+    for (const int32_t count : {8, 9, 16, 21}) {
+        for (size_t at = 0; at < static_cast<size_t>(count); ++at) {
+            for (const int32_t value : extremes) {
+                for (const bool inX : {true, false}) {
+                    std::vector<PixelPoint> points;
+                    for (int32_t k = 0; k < count; ++k) points.push_back(Pt(10 + k % 7, 5 + k % 5));
+                    (inX ? points[at].x : points[at].y) = value;
+                    RegionBox expected{kWidth - 1, kHeight - 1, 0, 0};
+                    for (const PixelPoint p : points) {
+                        expected.x0 = std::min(expected.x0, p.x);
+                        expected.x1 = std::max(expected.x1, p.x);
+                        expected.y0 = std::min(expected.y0, p.y);
+                        expected.y1 = std::max(expected.y1, p.y);
+                    }
+                    RegionBox box{};
+                    reverse::ComputeRegionBox(points.data(), count, kWidth, kHeight, &box);
+                    SCOPED_TRACE(std::to_string(count) + " points, " + (inX ? "x" : "y") + " = " +
+                                 std::to_string(value) + " at " + std::to_string(at));
+                    EXPECT_EQ(box.x0, expected.x0);
+                    EXPECT_EQ(box.y0, expected.y0);
+                    EXPECT_EQ(box.x1, expected.x1);
+                    EXPECT_EQ(box.y1, expected.y1);
+                }
+            }
+        }
     }
 }
 
