@@ -209,18 +209,19 @@ void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words
     sift->runCount = 0;
 }
 
-// True when one of bytes first to first + bytes - 1 of row is 0: a long
-// run along a row covers at least five whole bytes.
-bool HasClearByte(const uint8_t *row, int32_t first, int32_t bytes) {
+// True when bytes first to first + bytes - 1 of row (first even) hold a
+// pair of bytes 2k and 2k + 1 that are both 0: a long run along a row
+// covers at least five whole bytes, and so two such pairs.
+bool HasClearPair(const uint8_t *row, int32_t first, int32_t bytes) {
     WordLanes marks = MakeLanes(0, 0);
     int32_t at = first;
     for (; at + kLaneBytes <= first + bytes; at += kLaneBytes) {
         WordLanes loaded;
         std::memcpy(&loaded, row + at, kLaneBytes);
-        marks = marks | ZeroByteMarks(loaded);
+        marks = marks | ZeroPairMarks(loaded);
     }
-    for (; at < first + bytes; ++at)
-        if (row[at] == 0) return true;
+    for (; at + 1 < first + bytes; at += 2)
+        if ((row[at] | row[at + 1]) == 0) return true;
     return !LanesEmpty(marks);
 }
 
@@ -265,8 +266,9 @@ inline WordLanes LesserBytes(WordLanes a, WordLanes b) {
 
 // Takes in the band of kBandRows rows at rows: stores in set the chunk's
 // pixels that are set in some row of the band, and in clearLanes the lanes
-// with a clear pixel. Returns true when some row of the band holds a 0
-// among the chunk's bytes. Bytes past the row's end count as set.
+// with a clear pixel. Returns true when the band's rows could hold a pair
+// of 0 bytes (as HasClearPair) among the chunk's bytes: when the least of
+// the rows' bytes do. Bytes past the row's end count as set.
 bool SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
               uint64_t *clearLanes) {
     const uint8_t *band[kBandRows];
@@ -288,7 +290,7 @@ bool SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
             any = any | loaded;
         }
         set[l] = any;
-        marks = marks | ZeroByteMarks(least);
+        marks = marks | ZeroPairMarks(least);
         everywhere = everywhere & any;
     }
     if (wholeLanes < sift->lanes) {
@@ -307,7 +309,7 @@ bool SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
             } else {
                 loaded = MakeLanes(LoadEndBytes(row, rowEnd, rest), ~0ull);
             }
-            marks = marks | ZeroByteMarks(loaded);
+            marks = marks | ZeroPairMarks(loaded);
             any = any | loaded;
         }
         set[wholeLanes] = any;
@@ -514,12 +516,12 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
     const int32_t bands = height / kBandRows;
     for (int32_t band = 0; band < bands; ++band) {
         const int32_t y0 = band * kBandRows;
-        const bool clearByte = SiftBand(mask + y0, sift, sift->set[band % kBandsInRun],
+        const bool clearPair = SiftBand(mask + y0, sift, sift->set[band % kBandsInRun],
                                         &sift->clearLanes[band % kBandsInRun]);
-        if (rowPass && (clearByte || rowBytes > sift->bytes)) {
+        if (rowPass && (clearPair || rowBytes > sift->bytes)) {
             for (int32_t y = y0; y < y0 + kBandRows; ++y) {
-                if (!(clearByte && HasClearByte(mask[y], 0, sift->bytes)) &&
-                    !HasClearByte(mask[y], sift->bytes, rowBytes - sift->bytes))
+                if (!(clearPair && HasClearPair(mask[y], 0, sift->bytes)) &&
+                    !HasClearPair(mask[y], sift->bytes, rowBytes - sift->bytes))
                     continue;
                 if (FindRowSeeds(mask[y], width, y, seeds, capacity, count)) return true;
             }
@@ -581,8 +583,9 @@ bool StoreChunkRuns(uint8_t *const *mask, int32_t width, int32_t height, ColumnS
  *           the whole search at once. A corner where a long row run and a
  *           long column run begin is listed once by each pass. The mask is
  *           read a band of 8 rows at a time, 16 bytes at a time: a row is
- *           scanned for runs only when it holds a 0 byte, and the columns
- *           (the first 8192 of them as the rows are read) are sifted band
+ *           scanned for runs only when it holds an aligned pair of 0 bytes,
+ *           and the columns (the first 8192 of them as the rows are read)
+ *           are sifted band
  *           by band, so that only the bands where a long run can begin or
  *           end are read pixel by pixel. Uses no memory but the stack.
  */
