@@ -37,6 +37,22 @@ inline bool LanesEmpty(WordLanes a) {
     return (a[0] | a[1]) == 0;
 }
 
+// Lanes that are not empty exactly when a holds a pair of bytes 2k and
+// 2k + 1 that are both 0. Only that is promised: which bits are set tells
+// nothing more.
+inline WordLanes ZeroPairMarks(WordLanes a) {
+#if defined(__GNUC__) || defined(__clang__)
+    typedef uint16_t PairLanes __attribute__((vector_size(16)));
+    return (WordLanes)((PairLanes)a == PairLanes{});
+#else
+    // A pair that is 0 borrows in the subtraction and keeps its top bit
+    // clear in a; the lowest such pair always shows.
+    constexpr uint64_t kOnes = 0x0001000100010001ull;
+    constexpr uint64_t kTops = 0x8000800080008000ull;
+    return {{(a[0] - kOnes) & ~a[0] & kTops, (a[1] - kOnes) & ~a[1] & kTops}};
+#endif
+}
+
 }  // namespace reverse
 
 #endif

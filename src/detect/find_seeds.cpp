@@ -3,9 +3,14 @@
 // The frame of a reverse-video block has long straight sides, so its
 // outline holds clear runs longer than 50 pixels; the first pixel of each
 // such run is a seed for the trace. Small outlines yield none.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bitmap/row_bitmap.h"
 #include "bitmap/row_words.h"
@@ -18,19 +23,6 @@ namespace {
 
 // Runs longer than this (51 pixels or more) give a seed.
 constexpr int32_t kLongestShortRun = 50;
-
-// The column pass looks for columns that are clear over kBandsInRun
-// consecutive bands of kBandRows rows, the bands counted from row 0. A run
-// of 51 clear pixels starts at most 7 rows before a band and so covers 5
-// whole bands (5 x 8 + 7 = 47 rows), so no column without such a stretch
-// holds a long run; the few columns with one are then scanned pixel by
-// pixel.
-constexpr int32_t kBandRows = 8;
-constexpr int32_t kBandsInRun = 5;
-static_assert((kBandsInRun + 1) * kBandRows - 1 <= kLongestShortRun + 1,
-              "every long run must cover kBandsInRun whole bands");
-// Columns are searched in strips of this many words (512 pixels).
-constexpr int32_t kStripWords = 8;
 
 // Appends a seed; returns true when the list is now full.
 bool StoreSeed(PixelPoint *seeds, int32_t capacity, int32_t *count,
@@ -141,240 +133,439 @@ bool FindColumnSeeds(uint8_t *const *mask, int32_t height, int32_t x,
     return false;
 }
 
-// The column sift on the words firstWord to firstWord + words - 1 of
-// every row (at most kSiftWords of them): marks the columns clear over
-// kBandsInRun consecutive bands. It is fed one row at a time, top to
-// bottom, so that the first chunk of columns can be sifted while the row
-// pass has each row at hand. Words are kept in memory order, since every
-// column is worked alike; bytes past the row's end load as 0 and count as
-// set through the inside masks.
-constexpr int32_t kSiftWords = 128;  // 8192 pixels
+// The column pass works band by band, the bands of kBandRows rows counted
+// from row 0: a run that covers no more than 4 whole bands has at most 7
+// more rows at each end, 4 x 8 + 2 x 7 = 46 in all, so a long run covers
+// kBandsInRun whole bands. A column's long runs are thus found from its
+// windows (5 consecutive bands over which it is clear): where a stretch
+// of consecutive windows begins, the run's start lies in the band before
+// it, and where the stretch ends, the run's end lies in the band after;
+// only those bands are read pixel by pixel.
+constexpr int32_t kBandRows = 8;
+constexpr int32_t kBandsInRun = 5;
+static_assert((kBandsInRun - 1) * kBandRows + 2 * (kBandRows - 1) <= kLongestShortRun,
+              "every long run must cover kBandsInRun whole bands");
+// The columns are sifted in chunks of this many words (8192 pixels); the
+// first chunk while the row pass reads the rows.
+constexpr int32_t kSiftWords = 128;
 constexpr int32_t kSiftLanes = kSiftWords / kLaneWords;
-static_assert(kSiftWords % kStripWords == 0, "a chunk holds whole strips");
+static_assert(kSiftLanes <= 64, "a bit for each lane");
+constexpr int32_t kLaneBytes = kLaneWords * kWordBytes;
+// Runs of a word whose start is found and whose end is not yet.
+constexpr int32_t kOpenRunsPerWord = 8;
+// Long runs of a chunk kept until the chunk is done.
+constexpr int32_t kRunsKept = 1024;
+// The windows of a word, kept as a few stretches of bands.
+constexpr int32_t kStretchesPerWord = 4;
+
+// Consecutive windows of a word, with those that lie so close below that
+// the rows around them would meet. A long run in one of its columns covers
+// whole bands firstBand to lastBand at most, and not the band before or
+// after those it covers, so it lies in the rows 8 x firstBand - 7 to
+// 8 x lastBand + 15, which no other stretch of the word reaches. A word
+// whose runs do not fit in the room kept for them is swept over these rows
+// once the chunk is sifted.
+struct BandStretch {
+    int32_t firstBand;  // the first band of its first window
+    int32_t lastBand;   // the last band of its last window
+    uint64_t columns;   // pixel order: the columns clear over one of them
+};
+
 struct ColumnSift {
-    int32_t firstByte;   // the first byte of the rows sifted
-    int32_t bytes;       // bytes of each row sifted
-    int32_t lanes;       // lanes that hold them
-    int32_t bands;       // bands completed
-    WordLanes inside[kSiftLanes];                // pixels inside the image
-    WordLanes band[kSiftLanes];                  // clear over the band so far
-    WordLanes recent[kBandsInRun][kSiftLanes];   // the last bands, by band % 5
-    WordLanes candidates[kSiftLanes];            // clear over 5 consecutive bands
-    int32_t firstWindow[kSiftLanes];  // the first band of a lane's first window, or -1
-    int32_t lastWindow[kSiftLanes];   // the last band of its last window
+    int32_t firstWord;  // the chunk's first word
+    int32_t words;      // its words
+    int32_t firstByte;  // the first byte of each row sifted
+    int32_t bytes;      // bytes of each row sifted
+    int32_t lanes;      // lanes that hold them
+    WordLanes set[kBandsInRun][kSiftLanes];  // set in some row of band b, by b % 5
+    uint64_t clearLanes[kBandsInRun];        // by lane: some pixel clear in band b, by b % 5
+    uint64_t windowLanes;                    // by lane: a window ends at the last band
+    uint64_t window[kSiftWords];  // pixel order: the columns clear over the last window
+    BandStretch stretches[kSiftWords][kStretchesPerWord];
+    int32_t stretchCount[kSiftWords];
+    int32_t openColumn[kSiftWords][kOpenRunsPerWord];  // column within the word
+    int32_t openStart[kSiftWords][kOpenRunsPerWord];   // its run's first row
+    int32_t openCount[kSiftWords];
+    bool swept[kSiftWords];  // the word's runs are found by a sweep
+    uint64_t runs[kRunsKept];  // long runs, x << 32 | first row
+    int32_t runCount;
 };
 
 void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words) {
     const int32_t rowBytes = RowBytes(width);
+    sift->firstWord = firstWord;
+    sift->words = words;
     sift->firstByte = firstWord * kWordBytes;
     sift->bytes = rowBytes - sift->firstByte < words * kWordBytes ? rowBytes - sift->firstByte
                                                                   : words * kWordBytes;
-    sift->lanes = (words + kLaneWords - 1) / kLaneWords;
-    sift->bands = 0;
-    uint64_t insideWords[kLaneWords];
-    for (int32_t l = 0; l < sift->lanes; ++l) {
-        for (int32_t k = 0; k < kLaneWords; ++k) {
-            const int32_t w = l * kLaneWords + k;
-            insideWords[k] = w < words ? SwapToPixelOrder(InsidePixels(width, firstWord + w)) : 0;
-        }
-        std::memcpy(&sift->inside[l], insideWords, sizeof insideWords);
-        sift->band[l] = sift->inside[l];
-        sift->candidates[l] = sift->inside[l] & ~sift->inside[l];
-        sift->firstWindow[l] = -1;
-        sift->lastWindow[l] = -1;
+    sift->lanes = (sift->bytes + kLaneBytes - 1) / kLaneBytes;
+    sift->windowLanes = 0;
+    for (int32_t w = 0; w < words; ++w) {
+        sift->window[w] = 0;
+        sift->stretchCount[w] = 0;
+        sift->openCount[w] = 0;
+        sift->swept[w] = false;
     }
+    sift->runCount = 0;
 }
 
-// Takes in row y of the sifted columns.
-void SiftRow(ColumnSift *sift, const uint8_t *row, int32_t y) {
-    constexpr int32_t kLaneBytes = kLaneWords * kWordBytes;
-    const uint8_t *bytes = row + sift->firstByte;
+// True when bytes first to first + bytes - 1 of row (first even) hold a
+// pair of bytes 2k and 2k + 1 that are both 0: a long run along a row
+// covers at least five whole bytes, and so two such pairs.
+bool HasClearPair(const uint8_t *row, int32_t first, int32_t bytes) {
+    WordLanes marks = MakeLanes(0, 0);
+    int32_t at = first;
+    for (; at + kLaneBytes <= first + bytes; at += kLaneBytes) {
+        WordLanes loaded;
+        std::memcpy(&loaded, row + at, kLaneBytes);
+        marks = marks | ZeroPairMarks(loaded);
+    }
+    for (; at + 1 < first + bytes; at += 2)
+        if ((row[at] | row[at + 1]) == 0) return true;
+    return !LanesEmpty(marks);
+}
+
+// The count bytes (1 to 8) of row that end before byte end, in memory
+// order, followed by set bytes. Loaded without a store, so that the load
+// that follows need not wait for one.
+inline uint64_t LoadEndBytes(const uint8_t *row, int32_t end, int32_t count) {
+    const int32_t spare = kWordBytes - count;
+    uint64_t pixels = 0;  // pixel order: the count bytes last
+    if (end >= kWordBytes) {
+        pixels = LoadPixelWord(row, end - kWordBytes, kWordBytes);
+    } else {
+        for (int32_t i = end - count; i < end; ++i) pixels = pixels << 8 | row[i];
+    }
+    if (spare == 0) return SwapToPixelOrder(pixels);
+    return SwapToPixelOrder(pixels << (8 * spare) | ~0ull >> (8 * count));
+}
+
+// True when some pixel of the lane is clear.
+inline bool LaneHasClear(WordLanes set) {
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(_mm_cmpeq_epi8((__m128i)set, _mm_set1_epi8(-1))) != 0xFFFF;
+#else
+    return (set[0] & set[1]) != ~0ull;
+#endif
+}
+
+// Byte by byte, the lesser of a and b.
+inline WordLanes LesserBytes(WordLanes a, WordLanes b) {
+#if defined(__SSE2__)
+    return (WordLanes)_mm_min_epu8((__m128i)a, (__m128i)b);
+#else
+    uint8_t x[kLaneBytes];
+    uint8_t y[kLaneBytes];
+    std::memcpy(x, &a, kLaneBytes);
+    std::memcpy(y, &b, kLaneBytes);
+    for (int32_t i = 0; i < kLaneBytes; ++i) x[i] = y[i] < x[i] ? y[i] : x[i];
+    std::memcpy(&a, x, kLaneBytes);
+    return a;
+#endif
+}
+
+// Takes in the band of kBandRows rows at rows: stores in set the chunk's
+// pixels that are set in some row of the band, and in clearLanes the lanes
+// with a clear pixel. Returns true when the band's rows could hold a pair
+// of 0 bytes (as HasClearPair) among the chunk's bytes: when the least of
+// the rows' bytes do. Bytes past the row's end count as set.
+bool SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
+              uint64_t *clearLanes) {
+    const uint8_t *band[kBandRows];
+    for (int32_t r = 0; r < kBandRows; ++r) band[r] = rows[r] + sift->firstByte;
+    WordLanes marks = MakeLanes(0, 0);
+    WordLanes everywhere = ~MakeLanes(0, 0);
     const int32_t wholeLanes = sift->bytes / kLaneBytes;
     for (int32_t l = 0; l < wholeLanes; ++l) {
-        WordLanes loaded;
-        std::memcpy(&loaded, bytes + l * kLaneBytes, kLaneBytes);
-        sift->band[l] = sift->band[l] & ~loaded;
+        WordLanes any;
+        std::memcpy(&any, band[0] + l * kLaneBytes, kLaneBytes);
+        WordLanes least = any;
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC unroll 8
+#endif
+        for (int32_t r = 1; r < kBandRows; ++r) {
+            WordLanes loaded;
+            std::memcpy(&loaded, band[r] + l * kLaneBytes, kLaneBytes);
+            least = LesserBytes(least, loaded);
+            any = any | loaded;
+        }
+        set[l] = any;
+        marks = marks | ZeroPairMarks(least);
+        everywhere = everywhere & any;
     }
     if (wholeLanes < sift->lanes) {
-        uint8_t last[kLaneBytes] = {};
-        std::memcpy(last, bytes + wholeLanes * kLaneBytes,
-                    static_cast<size_t>(sift->bytes - wholeLanes * kLaneBytes));
-        WordLanes loaded;
-        std::memcpy(&loaded, last, kLaneBytes);
-        sift->band[wholeLanes] = sift->band[wholeLanes] & ~loaded;
+        // The last lane ends with the row.
+        const int32_t at = wholeLanes * kLaneBytes;
+        const int32_t rest = sift->bytes - at;
+        const int32_t rowEnd = sift->firstByte + sift->bytes;
+        WordLanes any = MakeLanes(0, 0);
+        for (int32_t r = 0; r < kBandRows; ++r) {
+            const uint8_t *row = band[r] - sift->firstByte;
+            WordLanes loaded;
+            if (rest > kWordBytes) {
+                uint64_t first = 0;
+                std::memcpy(&first, band[r] + at, kWordBytes);
+                loaded = MakeLanes(first, LoadEndBytes(row, rowEnd, rest - kWordBytes));
+            } else {
+                loaded = MakeLanes(LoadEndBytes(row, rowEnd, rest), ~0ull);
+            }
+            marks = marks | ZeroPairMarks(loaded);
+            any = any | loaded;
+        }
+        set[wholeLanes] = any;
+        everywhere = everywhere & any;
     }
-    if ((y + 1) % kBandRows != 0) return;
-    WordLanes *recent = sift->recent[sift->bands % kBandsInRun];
-    for (int32_t l = 0; l < sift->lanes; ++l) {
-        recent[l] = sift->band[l];
-        sift->band[l] = sift->inside[l];
+    *clearLanes = 0;
+    if (LaneHasClear(everywhere)) {
+        for (int32_t l = 0; l < sift->lanes; ++l)
+            if (LaneHasClear(set[l])) *clearLanes |= 1ull << l;
     }
-    ++sift->bands;
-    if (sift->bands < kBandsInRun) return;
-    for (int32_t l = 0; l < sift->lanes; ++l) {
-        WordLanes all = sift->recent[0][l];
-        for (int32_t b = 1; b < kBandsInRun; ++b) all = all & sift->recent[b][l];
-        if (LanesEmpty(all)) continue;
-        sift->candidates[l] = sift->candidates[l] | all;
-        if (sift->firstWindow[l] < 0) sift->firstWindow[l] = sift->bands - kBandsInRun;
-        sift->lastWindow[l] = sift->bands - 1;
+    return !LanesEmpty(marks);
+}
+
+// Adds the window of bands lastBand - 4 to lastBand, whose clear columns
+// of word w are columns, to the word's stretches.
+void AddWindow(ColumnSift *sift, int32_t w, int32_t lastBand, uint64_t columns) {
+    // Rows around a window that starts 7 bands or more after the last
+    // stretch's end stay clear of that stretch's rows.
+    constexpr int32_t kApartBands = 7;
+    BandStretch *stretches = sift->stretches[w];
+    int32_t &count = sift->stretchCount[w];
+    if (count == 0 ||
+        (lastBand - stretches[count - 1].lastBand >= kApartBands && count < kStretchesPerWord)) {
+        stretches[count] = BandStretch{lastBand - (kBandsInRun - 1), lastBand, columns};
+        ++count;
+        return;
+    }
+    // Close enough to the last stretch, or no room for another: the last
+    // one grows to take it in.
+    stretches[count - 1].lastBand = lastBand;
+    stretches[count - 1].columns |= columns;
+}
+
+// Notes the runs of word w's columns `starting` whose stretch of windows
+// begins with band `band` (the run's start lies in the band before, which
+// is not clear for them) and ends those of the columns `ending` whose
+// stretch ended with the band before `band` (the run's end lies in band
+// `band`, which is not clear for them, or is the rows left below the last
+// whole band). A word whose runs do not fit is left to the sweep.
+void TakeRunEnds(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *sift,
+                 int32_t w, int32_t band, uint64_t starting, uint64_t ending) {
+    if (sift->swept[w]) return;
+    const int32_t word = sift->firstWord + w;
+    const int32_t first = word * kWordBytes;
+    const int32_t bytes = WordByteCount(RowBytes(width), word);
+    int32_t *openColumn = sift->openColumn[w];
+    int32_t *openStart = sift->openStart[w];
+    int32_t &open = sift->openCount[w];
+    // Each run's end: its first set row from the band's top down.
+    for (int32_t y = band * kBandRows; ending != 0; ++y) {
+        const uint64_t clear = y < height ? ~LoadPixelWord(mask[y], first, bytes) & ending : 0;
+        uint64_t ended = ending & ~clear;
+        ending = clear;
+        while (ended != 0) {
+            const int32_t c = std::countl_zero(ended);
+            ended &= ~(0x8000000000000000ull >> c);
+            int32_t i = 0;
+            while (openColumn[i] != c) ++i;
+            const int32_t start = openStart[i];
+            --open;
+            openColumn[i] = openColumn[open];
+            openStart[i] = openStart[open];
+            if (y - start <= kLongestShortRun) continue;
+            if (sift->runCount == kRunsKept) {
+                sift->swept[w] = true;
+                return;
+            }
+            sift->runs[sift->runCount++] =
+                static_cast<uint64_t>(word * kWordPixels + c) << 32 | static_cast<uint32_t>(start);
+        }
+    }
+    // Each run's start: the row after its last set row above the band, or
+    // row 0.
+    const int32_t top = (band - (kBandsInRun - 1)) * kBandRows;
+    for (int32_t y = top - 1; starting != 0; --y) {
+        const uint64_t clear = y >= 0 ? ~LoadPixelWord(mask[y], first, bytes) & starting : 0;
+        uint64_t started = starting & ~clear;
+        starting = clear;
+        while (started != 0) {
+            const int32_t c = std::countl_zero(started);
+            started &= ~(0x8000000000000000ull >> c);
+            if (open == kOpenRunsPerWord) {
+                sift->swept[w] = true;
+                return;
+            }
+            openColumn[open] = c;
+            openStart[open] = y + 1;
+            ++open;
+        }
     }
 }
 
-// The rows that a sweep of a word's candidate columns must cover. A long
-// run covers whole bands f to l, so some window starts at band f or
-// before and some ends at band l or after; the run starts at row 8f - 7
-// or later and its end, the first row past it, is row 8l + 15 or earlier
-// (or the image's end), since band l + 1 is not covered. A column clear at
-// the first row swept is there in a run that is not long, and seen as a
-// shorter one; so the sweep gives the same long runs.
-struct SweptRows {
-    int32_t first;  // the first row swept
-    int32_t last;   // the last row swept; row height counts as set
-};
-
-// The candidate columns of the sifted words, as pixel-order masks, and
-// the rows that their sweep covers.
-void SiftedCandidates(const ColumnSift *sift, int32_t height, uint64_t *candidateWords,
-                      SweptRows *rows) {
-    std::memcpy(candidateWords, sift->candidates,
-                static_cast<size_t>(sift->lanes) * sizeof(WordLanes));
-    for (int32_t w = 0; w < sift->lanes * kLaneWords; ++w) {
-        candidateWords[w] = SwapToPixelOrder(candidateWords[w]);
-        const int32_t l = w / kLaneWords;
-        const int32_t first = kBandRows * sift->firstWindow[l] - (kBandRows - 1);
-        const int32_t last = kBandRows * sift->lastWindow[l] + 2 * kBandRows - 1;
-        rows[w] = SweptRows{first < 0 ? 0 : first, last > height ? height : last};
+// Adds the windows that end with band `band` (band 4 or later), and the
+// runs whose windows begin or end there.
+void TakeWindows(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *sift,
+                 int32_t band) {
+    uint64_t clearLanes = sift->clearLanes[0];
+    for (int32_t b = 1; b < kBandsInRun; ++b) clearLanes &= sift->clearLanes[b];
+    uint64_t lanes = clearLanes | sift->windowLanes;
+    uint64_t windowLanes = 0;
+    while (lanes != 0) {
+        const int32_t l = std::countr_zero(lanes);
+        lanes &= lanes - 1;
+        WordLanes any = sift->set[0][l];
+        for (int32_t b = 1; b < kBandsInRun; ++b) any = any | sift->set[b][l];
+        const WordLanes clear = ~any;
+        for (int32_t k = 0; k < kLaneWords; ++k) {
+            const int32_t w = l * kLaneWords + k;
+            if (w >= sift->words) break;
+            const uint64_t columns =
+                SwapToPixelOrder(clear[k]) & InsidePixels(width, sift->firstWord + w);
+            const uint64_t before = sift->window[w];
+            if (columns != 0) {
+                AddWindow(sift, w, band, columns);
+                windowLanes |= 1ull << l;
+            }
+            if (columns != before) {
+                TakeRunEnds(mask, width, height, sift, w, band, columns & ~before,
+                            before & ~columns);
+                sift->window[w] = columns;
+            }
+        }
     }
+    sift->windowLanes = windowLanes;
 }
 
-// The long runs of the candidate columns of words firstWord to firstWord +
-// chunkWords - 1 (pixel-order masks per word), stored column by column
-// from left to right. The first kSweptColumns candidates are followed in
-// one sweep down the rows, each keeping up to kRunsPerColumn long runs; a
-// column with more, and any further candidate, is scanned on its own
-// pixel by pixel. Either way a column gives the same runs, so which
-// columns are swept changes no seed. Returns true when the list has
-// filled.
-constexpr int32_t kSweptColumns = 256;
-constexpr int32_t kRunsPerColumn = 4;
-
-bool ResolveCandidates(uint8_t *const *mask, int32_t width, int32_t height, int32_t firstWord,
-                       int32_t chunkWords, const uint64_t *candidateWords,
-                       const SweptRows *sweptRows, PixelPoint *seeds, int32_t capacity,
-                       int32_t *count) {
-    const int32_t rowBytes = RowBytes(width);
-    // The swept columns: their runs so far, by slot in left-to-right order.
-    // A column's slot is its word's first slot plus the swept columns
-    // before it in the word.
-    int32_t runStart[kSweptColumns];
-    int32_t runsFound[kSweptColumns];
-    int32_t runs[kSweptColumns][kRunsPerColumn];
-    uint64_t swept[kSiftWords];  // the candidates that the sweep follows
-    int32_t firstSlot[kSiftWords];
-    int16_t sweptWords[kSiftWords];  // the words with a swept column, in order
-    int32_t sweptWordCount = 0;
-    int32_t slots = 0;
-    int32_t firstRow = height;
-    int32_t lastRow = 0;
-    for (int32_t w = 0; w < chunkWords; ++w) {
-        firstSlot[w] = slots;
-        swept[w] = 0;
-        uint64_t columns = candidateWords[w];
-        while (columns != 0 && slots < kSweptColumns) {
-            const uint64_t one = 0x8000000000000000ull >> std::countl_zero(columns);
-            swept[w] |= one;
-            columns &= ~one;
-            runsFound[slots] = 0;
-            ++slots;
-        }
-        if (swept[w] == 0) continue;
-        sweptWords[sweptWordCount++] = static_cast<int16_t>(w);
-        if (sweptRows[w].first < firstRow) firstRow = sweptRows[w].first;
-        if (sweptRows[w].last > lastRow) lastRow = sweptRows[w].last;
-    }
-    if (sweptWordCount > 0) {
-        const int32_t firstByte = (firstWord + sweptWords[0]) * kWordBytes;
-        const int32_t lastByte = (firstWord + sweptWords[sweptWordCount - 1]) * kWordBytes +
-                                 WordByteCount(rowBytes, firstWord + sweptWords[sweptWordCount - 1]) - 1;
-        constexpr int32_t kPrefetchRows = 8;
-        constexpr int32_t kLineBytes = 64;
-        uint64_t previous[kSiftWords] = {};
-        // The words in order of their first row, and those whose rows the
-        // sweep is in; the words are independent, so their order within a
-        // row does not matter.
-        int16_t byFirstRow[kSiftWords];
-        for (int32_t i = 0; i < sweptWordCount; ++i) {
-            int32_t j = i;
-            for (; j > 0 && sweptRows[byFirstRow[j - 1]].first > sweptRows[sweptWords[i]].first; --j)
-                byFirstRow[j] = byFirstRow[j - 1];
-            byFirstRow[j] = sweptWords[i];
-        }
-        int16_t active[kSiftWords];
-        int32_t activeCount = 0;
-        int32_t entered = 0;
-        for (int32_t y = firstRow; y <= lastRow; ++y) {  // row height ends every run
-            if (activeCount == 0) {
-                if (entered == sweptWordCount) break;
-                if (sweptRows[byFirstRow[entered]].first > y) y = sweptRows[byFirstRow[entered]].first;
-            }
-            while (entered < sweptWordCount && sweptRows[byFirstRow[entered]].first == y)
-                active[activeCount++] = byFirstRow[entered++];
-            if (y + kPrefetchRows < height) {
-                const uint8_t *ahead = mask[y + kPrefetchRows];
-                for (int32_t at = firstByte; at <= lastByte; at += kLineBytes)
-                    PrefetchBytes(ahead + at);
-                PrefetchBytes(ahead + lastByte);
-            }
-            for (int32_t i = 0; i < activeCount; ++i) {
-                const int32_t w = active[i];
-                if (y > sweptRows[w].last) {  // past its rows: leaves the sweep
-                    active[i--] = active[--activeCount];
-                    continue;
-                }
-                const int32_t word = firstWord + w;
-                uint64_t clear = 0;
-                if (y < height) {
-                    clear = ~LoadPixelWord(mask[y], word * kWordBytes,
-                                           WordByteCount(rowBytes, word)) &
-                            swept[w];
-                }
-                uint64_t changed = clear ^ previous[w];
-                previous[w] = clear;
-                while (changed != 0) {
-                    const int32_t bit = std::countl_zero(changed);
-                    const uint64_t one = 0x8000000000000000ull >> bit;
-                    changed &= ~one;
-                    const int32_t slot =
-                        firstSlot[w] + std::popcount(swept[w] & ~(~0ull >> bit));
-                    if ((clear & one) != 0) {
-                        runStart[slot] = y;
-                    } else if (y - runStart[slot] > kLongestShortRun) {
-                        if (runsFound[slot] < kRunsPerColumn)
-                            runs[slot][runsFound[slot]] = runStart[slot];
-                        ++runsFound[slot];
+// The long runs of word `word`'s columns that its stretches name, stored
+// column by column from left to right. Each stretch's rows are swept once,
+// top to bottom, and the runs found kept by column; a word with more runs
+// than that can keep has its columns scanned one by one. Returns true when
+// the list has filled.
+bool SweepWord(uint8_t *const *mask, int32_t width, int32_t height, int32_t word,
+               const BandStretch *stretches, int32_t stretchCount, PixelPoint *seeds,
+               int32_t capacity, int32_t *count) {
+    const int32_t first = word * kWordBytes;
+    const int32_t bytes = WordByteCount(RowBytes(width), word);
+    int32_t runStart[kRunsKept];
+    int16_t nextRun[kRunsKept];     // the column's next run, or -1
+    int16_t firstRun[kWordPixels];  // by column: its first run, or -1
+    int16_t lastRun[kWordPixels];
+    int32_t openStart[kWordPixels];  // by column: where its clear run began
+    for (int32_t c = 0; c < kWordPixels; ++c) firstRun[c] = -1;
+    int32_t runs = 0;
+    bool overflow = false;
+    uint64_t named = 0;
+    for (int32_t i = 0; i < stretchCount; ++i) named |= stretches[i].columns;
+    for (int32_t i = 0; i < stretchCount && !overflow; ++i) {
+        const BandStretch &stretch = stretches[i];
+        const int32_t top = kBandRows * stretch.firstBand - (kBandRows - 1);
+        const int32_t bottom = kBandRows * stretch.lastBand + 2 * kBandRows - 1;
+        // Row height ends every run; a run still open after the bottom row
+        // is no long one.
+        const int32_t end = bottom >= height ? height : bottom;
+        uint64_t previous = 0;
+        for (int32_t y = top < 0 ? 0 : top; y <= end && !overflow; ++y) {
+            const uint64_t clear =
+                y < height ? ~LoadPixelWord(mask[y], first, bytes) & stretch.columns : 0;
+            uint64_t changed = clear ^ previous;
+            previous = clear;
+            while (changed != 0) {
+                const int32_t c = std::countl_zero(changed);
+                const uint64_t one = 0x8000000000000000ull >> c;
+                changed &= ~one;
+                if ((clear & one) != 0) {
+                    openStart[c] = y;
+                } else if (y - openStart[c] > kLongestShortRun) {
+                    if (runs == kRunsKept) {
+                        overflow = true;
+                        break;
                     }
+                    runStart[runs] = openStart[c];
+                    nextRun[runs] = -1;
+                    if (firstRun[c] < 0) {
+                        firstRun[c] = static_cast<int16_t>(runs);
+                    } else {
+                        nextRun[lastRun[c]] = static_cast<int16_t>(runs);
+                    }
+                    lastRun[c] = static_cast<int16_t>(runs);
+                    ++runs;
                 }
             }
         }
     }
-    for (int32_t w = 0; w < chunkWords; ++w) {
-        uint64_t columns = candidateWords[w];
-        int32_t slot = firstSlot[w];
-        while (columns != 0) {
-            const int32_t bit = std::countl_zero(columns);
-            const uint64_t one = 0x8000000000000000ull >> bit;
-            columns &= ~one;
-            const int32_t x = (firstWord + w) * kWordPixels + bit;
-            if ((swept[w] & one) != 0 && runsFound[slot] <= kRunsPerColumn) {
-                for (int32_t k = 0; k < runsFound[slot]; ++k) {
-                    if (StoreSeed(seeds, capacity, count, x, runs[slot][k])) return true;
-                }
-            } else if (FindColumnSeeds(mask, height, x, seeds, capacity, count)) {
-                return true;
-            }
-            if ((swept[w] & one) != 0) ++slot;
+    for (int32_t c = 0; c < kWordPixels; ++c) {
+        if ((named & (0x8000000000000000ull >> c)) == 0) continue;
+        const int32_t x = word * kWordPixels + c;
+        if (overflow) {
+            if (FindColumnSeeds(mask, height, x, seeds, capacity, count)) return true;
+            continue;
         }
+        for (int32_t r = firstRun[c]; r >= 0; r = nextRun[r])
+            if (StoreSeed(seeds, capacity, count, x, runStart[r])) return true;
+    }
+    return false;
+}
+
+// Sifts the chunk of columns that StartSift set up, a band at a time; for
+// the first chunk, runs the row pass on each row as its band is read.
+// Returns true when the list has filled.
+bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *sift,
+               PixelPoint *seeds, int32_t capacity, int32_t *count) {
+    const int32_t rowBytes = RowBytes(width);
+    const bool rowPass = sift->firstWord == 0;
+    const int32_t bands = height / kBandRows;
+    for (int32_t band = 0; band < bands; ++band) {
+        const int32_t y0 = band * kBandRows;
+        const bool clearPair = SiftBand(mask + y0, sift, sift->set[band % kBandsInRun],
+                                        &sift->clearLanes[band % kBandsInRun]);
+        if (rowPass && (clearPair || rowBytes > sift->bytes)) {
+            for (int32_t y = y0; y < y0 + kBandRows; ++y) {
+                if (!(clearPair && HasClearPair(mask[y], 0, sift->bytes)) &&
+                    !HasClearPair(mask[y], sift->bytes, rowBytes - sift->bytes))
+                    continue;
+                if (FindRowSeeds(mask[y], width, y, seeds, capacity, count)) return true;
+            }
+        }
+        if (band >= kBandsInRun - 1) TakeWindows(mask, width, height, sift, band);
+    }
+    if (rowPass) {
+        // The rows of the last band, if it is not whole, need no sift:
+        // every long run covers whole bands.
+        for (int32_t y = bands * kBandRows; y < height; ++y)
+            if (FindRowSeeds(mask[y], width, y, seeds, capacity, count)) return true;
+    }
+    // The runs still open end in the rows below the last whole band.
+    for (int32_t w = 0; w < sift->words; ++w) {
+        if (sift->window[w] != 0)
+            TakeRunEnds(mask, width, height, sift, w, bands, 0, sift->window[w]);
+    }
+    return false;
+}
+
+// Stores the long runs of the sifted chunk, column by column. Returns true
+// when the list has filled.
+bool StoreChunkRuns(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *sift,
+                    PixelPoint *seeds, int32_t capacity, int32_t *count) {
+    // The runs were kept as they ended, by row; x << 32 | y orders them by
+    // column, and within a column by row.
+    std::sort(sift->runs, sift->runs + sift->runCount);
+    int32_t next = 0;
+    for (int32_t w = 0; w < sift->words; ++w) {
+        const int32_t word = sift->firstWord + w;
+        const uint64_t wordEnd = static_cast<uint64_t>((word + 1) * kWordPixels) << 32;
+        if (sift->swept[w]) {
+            if (SweepWord(mask, width, height, word, sift->stretches[w], sift->stretchCount[w],
+                          seeds, capacity, count))
+                return true;
+        } else {
+            for (int32_t i = next; i < sift->runCount && sift->runs[i] < wordEnd; ++i) {
+                const uint64_t run = sift->runs[i];
+                if (StoreSeed(seeds, capacity, count, static_cast<int32_t>(run >> 32),
+                              static_cast<int32_t>(run & 0xFFFFFFFFu)))
+                    return true;
+            }
+        }
+        while (next < sift->runCount && sift->runs[next] < wordEnd) ++next;
     }
     return false;
 }
@@ -390,36 +581,28 @@ bool ResolveCandidates(uint8_t *const *mask, int32_t width, int32_t height, int3
  *   Notes:  rows first (top to bottom, left to right), then columns (left
  *           to right, top to bottom). The store that fills the list ends
  *           the whole search at once. A corner where a long row run and a
- *           long column run begin is listed once by each pass. Rows are
- *           read 64 pixels at a time; columns are first sifted (the first
- *           8192 of them while the row pass reads each row), and only the
- *           columns that can hold a long run are followed pixel by pixel.
- *           Uses no memory but the stack.
+ *           long column run begin is listed once by each pass. The mask is
+ *           read a band of 8 rows at a time, 16 bytes at a time: a row is
+ *           scanned for runs only when it holds an aligned pair of 0 bytes,
+ *           and the columns (the first 8192 of them as the rows are read)
+ *           are sifted band
+ *           by band, so that only the bands where a long run can begin or
+ *           end are read pixel by pixel. Uses no memory but the stack.
  */
 int32_t FindSeeds(uint8_t *const *mask, int32_t width, int32_t height,
                   PixelPoint *seeds, int32_t capacity) {
     int32_t count = 0;
     if (capacity <= 0 || width <= 0 || height <= 0) return 0;
 
-    // The row pass, with the first chunk of columns sifted as each row
-    // is read; further chunks are sifted on their own. The sift writes no
-    // seed, so the seeds and their order are those of a row pass followed
-    // by a column pass; only the strips are resolved in order.
+    // The sift writes no seed, so the seeds and their order are those of a
+    // row pass followed by a column pass; the chunks of columns are
+    // stored in order, after the row pass.
     const int32_t words = RowWords(RowBytes(width));
     ColumnSift sift;
-    uint64_t candidateWords[kSiftWords];
-    SweptRows sweptRows[kSiftWords];
     for (int32_t chunk = 0; chunk < words; chunk += kSiftWords) {
-        const int32_t chunkWords = words - chunk < kSiftWords ? words - chunk : kSiftWords;
-        StartSift(&sift, width, chunk, chunkWords);
-        for (int32_t y = 0; y < height; ++y) {
-            if (chunk == 0 && FindRowSeeds(mask[y], width, y, seeds, capacity, &count))
-                return count;
-            SiftRow(&sift, mask[y], y);
-        }
-        SiftedCandidates(&sift, height, candidateWords, sweptRows);
-        if (ResolveCandidates(mask, width, height, chunk, chunkWords, candidateWords, sweptRows,
-                              seeds, capacity, &count))
+        StartSift(&sift, width, chunk, words - chunk < kSiftWords ? words - chunk : kSiftWords);
+        if (SiftChunk(mask, width, height, &sift, seeds, capacity, &count) ||
+            StoreChunkRuns(mask, width, height, &sift, seeds, capacity, &count))
             return count;
     }
     return count;

@@ -150,6 +150,92 @@ TEST(FindSeedsDifferential, EntirelyClearMasksFillInEitherPass) {
     }
 }
 
+// Masks set but for vertical and horizontal clear bars whose lengths lie
+// around 51 and whose ends fall anywhere against the 8-row bands, some
+// reaching row 0 or the last row. Crowded masks add columns clear but for
+// a set row every 52 rows: every one of the first 200 (a word holds many
+// runs at once) or every ninth one (a chunk holds more runs than it keeps).
+enum class Crowd { kNone, kDense, kSparse };
+
+TestBitmap BarsMask(int32_t width, int32_t height, int32_t bars, Crowd crowd, uint32_t seed) {
+    std::mt19937 random(seed);
+    TestBitmap mask(width, height, true);
+    mask.RandomizeSpareBits(seed);
+    const auto below = [&](int32_t limit) {
+        return static_cast<int32_t>(random() % static_cast<uint32_t>(limit));
+    };
+    for (int32_t i = 0; i < bars; ++i) {
+        const int32_t length = 44 + below(16);
+        if (i % 4 == 3) {
+            const int32_t y = below(height);
+            const int32_t x = below(width);
+            mask.Fill(x, y, x + length - 1, y, false);
+            continue;
+        }
+        const int32_t x = below(width);
+        const int32_t y = i % 5 == 0 ? 0 : i % 5 == 1 ? height - length : below(height);
+        mask.Fill(x, y, x, y + length - 1, false);
+        // A second bar just below, 1 to 8 rows on: two runs, or one long one.
+        if (i % 3 == 0) mask.Fill(x, y + length + 1 + below(8), x, y + 2 * length, false);
+    }
+    if (crowd == Crowd::kNone) return mask;
+    const int32_t columns = crowd == Crowd::kSparse ? width : width < 200 ? width : 200;
+    const int32_t step = crowd == Crowd::kSparse ? 9 : 1;
+    for (int32_t x = 0; x < columns; x += step) {
+        mask.Fill(x, 0, x, height - 1, false);
+        for (int32_t y = 51 + below(3); y < height; y += 52) mask.Put(x, y, true);
+    }
+    return mask;
+}
+
+// The column pass on tall masks (a long run found from the bands where it
+// begins and ends), on masks with more runs than the search keeps at once
+// (found again by sweeping), and on masks wider than 8192 pixels, sifted in
+// two chunks, whose last chunk alone holds some long row runs.
+TEST(FindSeedsDifferential, BandEdgesCrowdedAndWideMasks) {
+    struct Case {
+        int32_t width;
+        int32_t height;
+        int32_t bars;
+        Crowd crowd;
+    };
+    const Case cases[] = {
+        {61, 300, 40, Crowd::kNone},          {130, 517, 200, Crowd::kNone},
+        {257, 999, 600, Crowd::kNone},        {1000, 203, 900, Crowd::kNone},
+        {70, 1200, 10, Crowd::kDense},        {300, 700, 300, Crowd::kDense},
+        {600, 1200, 50, Crowd::kSparse},      {8192 + 64, 130, 300, Crowd::kNone},
+        {8300, 97, 200, Crowd::kNone},        {8257, 160, 100, Crowd::kDense},
+    };
+    uint32_t seed = 5;
+    for (const Case c : cases) {
+        ++seed;
+        TestBitmap content = BarsMask(c.width, c.height, c.bars, c.crowd, seed);
+        if (c.width > 8192) {
+            // Long runs past the first chunk's pixels alone, along a row
+            // and down a column, and one along a row across its end.
+            const int32_t y = c.height / 2;
+            content.Fill(0, y, c.width - 1, y, true);
+            content.Fill(8192 + 3, y, c.width - 1, y, false);
+            content.Fill(8192 - 20, c.height / 3, 8192 + 40, c.height / 3, false);
+            content.Fill(c.width - 2, 3, c.width - 2, 70, false);
+        }
+        const ScatteredPage mask(content, LayoutFor(seed), seed);
+        const int32_t room = c.height * ((c.width + 1) / 52) + c.width * ((c.height + 1) / 52) + 4;
+        std::vector<PixelPoint> all(static_cast<size_t>(room));
+        ScatteredPage scratch = mask;
+        const int32_t total = ref::FindSeeds(scratch.rows(), c.width, c.height, all.data(), room);
+        const int32_t rowSeeds = RowPassSeeds(mask);
+        ASSERT_GT(total - rowSeeds, 0) << c.width << "x" << c.height << " has no column seeds";
+        for (const int32_t capacity : {rowSeeds, rowSeeds + 1, (rowSeeds + total) / 2, total - 1,
+                                       total, room})
+            ASSERT_TRUE(SameSeeds(mask, capacity, room))
+                << c.width << "x" << c.height << " bars " << c.bars << " crowd "
+                << static_cast<int>(c.crowd)
+                << ", capacity " << capacity << " of " << total << " (" << rowSeeds
+                << " from rows)";
+    }
+}
+
 // ---------------------------------------------------------------------
 // The trace, run seed after seed on one mask the way the driver runs it,
 // with the driver's capacity and with lists far shorter than the outlines.
