@@ -4,14 +4,23 @@
 // runs shorter than 10 pixels along a row or a column; setting them leaves
 // only the thick ink areas, such as the dark ground of a banner, clear.
 //
-// A clear pixel lies in a run of 10 or more exactly when some 10
-// consecutive clear pixels of its line, all inside the image, include it.
-// So each pass is an opening of the clear pixels by a line of 10: first
-// the places where 10 clear pixels start (an AND of shifted copies, built
-// up as 2, 4, 8, 10), then every pixel within 9 after such a start (an OR,
-// built up the same way). The pixels that are clear but not kept are the
-// short runs, and they are set. Pixels outside the image count as set, so
-// runs that touch an edge are measured to the edge and no further.
+// A clear run is long (10 pixels or more) exactly when it holds 10
+// consecutive clear pixels; then every pixel of it is kept, and every
+// clear pixel of a short run is set. Pixels outside the image count as
+// set, so runs that touch an edge are measured to the edge and no further.
+//
+// Row pass: the pixels at which 10 clear pixels end are an AND of shifted
+// copies of the clear pixels (built up as 2, 4, 8, 10); the last pixel of
+// a run is such an end exactly when the run is long. Read as one long
+// number, most significant pixel first, a row plus these last pixels
+// carries through each long run and clears it, while short runs stay as
+// they are: the clear pixels of the sum are the short runs. The words of a
+// row are added from its end to its start, the carry passing between them.
+//
+// Column pass: down a column, a clear pixel is kept when it starts 10
+// clear pixels or when the pixel above it is clear and kept. The first
+// needs the 9 rows below, so the pass sweeps down the rows of a strip,
+// loading row r and writing row r - 9, whose fate is then known.
 #include <cstdint>
 #include <cstring>
 
@@ -24,215 +33,251 @@ namespace reverse {
 
 namespace {
 
-// Columns are worked in strips of this many words (512 pixels), a strip at
-// a time from the top row to the bottom one.
-constexpr int32_t kStripWords = 8;
-// Rows of each intermediate that the column pass keeps: a power of two
-// above the 9 rows that the opening reaches back.
-constexpr int32_t kHistoryRows = 16;
-
 // Pixel x of the result is pixel x + shift of the pair (high, low), where
 // low holds the 64 pixels that follow high's; for one word or two.
 template <typename Word>
-inline Word Ahead(Word high, Word low, int shift) {
+inline Word PixelsAhead(Word high, Word low, int shift) {
     return (high << shift) | (low >> (kWordPixels - shift));
 }
+// Pixel x of the result is pixel x - shift of the pair (previous, current).
 template <typename Word>
-inline Word Behind(Word previous, Word current, int shift) {
+inline Word PixelsBehind(Word previous, Word current, int shift) {
     return (current >> shift) | (previous << (kWordPixels - shift));
 }
 
-// The pixels of a word at which 10 clear pixels start, from the clear
-// pixels of the word and of the word after it. Pixel x of clear2 is set
-// when x and x + 1 are clear, and so on; the following word's parts need
-// be right only in their first few pixels, which is all that the shifts
-// bring in.
+// Pixels that end 10 clear pixels, from the clear pixels of a word and of
+// the word before it; the previous word's parts need be right only in
+// their last few pixels, which is all that the shifts bring in.
 template <typename Word>
-inline Word StartsOfTen(Word clear, Word nextClear) {
-    const Word clear2 = clear & Ahead(clear, nextClear, 1);
-    const Word nextClear2 = nextClear & (nextClear << 1);
-    const Word clear4 = clear2 & Ahead(clear2, nextClear2, 2);
-    const Word nextClear4 = nextClear2 & (nextClear2 << 2);
-    const Word clear8 = clear4 & Ahead(clear4, nextClear4, 4);
-    return clear8 & Ahead(clear2, nextClear2, 8);
+inline Word EndsOfTen(Word previousClear, Word clear) {
+    const Word clear2 = clear & PixelsBehind(previousClear, clear, 1);
+    const Word previousClear2 = previousClear & (previousClear >> 1);
+    const Word clear4 = clear2 & PixelsBehind(previousClear2, clear2, 2);
+    const Word previousClear4 = previousClear2 & (previousClear2 >> 2);
+    const Word clear8 = clear4 & PixelsBehind(previousClear4, clear4, 4);
+    return clear8 & PixelsBehind(previousClear2, clear2, 8);
 }
 
-// The pixels of a word that lie within 9 after a start, from the starts
-// of the word and of the word before it.
-template <typename Word>
-inline Word WithinTenOfStart(Word previousStarts, Word starts) {
-    const Word spread2 = starts | Behind(previousStarts, starts, 1);
-    const Word previousSpread2 = previousStarts | (previousStarts >> 1);
-    const Word spread4 = spread2 | Behind(previousSpread2, spread2, 2);
-    const Word previousSpread4 = previousSpread2 | (previousSpread2 >> 2);
-    const Word spread8 = spread4 | Behind(previousSpread4, spread4, 4);
-    return spread8 | Behind(previousSpread2, spread2, 8);
-}
+// One row of a pair, loaded a word at a time from its end; a missing row
+// loads as all set.
+struct RowCursor {
+    const uint8_t *row;
+    uint64_t pixels;  // the word in hand, pixel order
+    uint64_t clear;   // its clear pixels inside the row
+};
 
-// Word `word` of a row in pixel order, and its clear pixels inside the
-// row (none past its end).
-inline void LoadRowWord(const uint8_t *row, int32_t width, int32_t word, uint64_t *pixels,
-                        uint64_t *clear) {
-    const int32_t rowBytes = RowBytes(width);
-    if (row == nullptr || word >= RowWords(rowBytes)) {
-        *pixels = 0;
-        *clear = 0;
-    } else if (word < width / kWordPixels) {
-        *pixels = LoadPixelWord(row, word * kWordBytes, kWordBytes);
-        *clear = ~*pixels;
+// Words before a row's last are whole and lie inside the row.
+inline void StepBack(RowCursor *cursor, int32_t word) {
+    if (cursor->row == nullptr || word < 0) {
+        cursor->pixels = ~0ull;
     } else {
-        *pixels = LoadPixelWord(row, word * kWordBytes, WordByteCount(rowBytes, word));
-        *clear = ~*pixels & InsidePixels(width, word);
+        cursor->pixels = LoadPixelWord(cursor->row, word * kWordBytes, kWordBytes);
     }
+    cursor->clear = ~cursor->pixels;
+}
+
+// True for a word that is all set or all clear: it holds no short run,
+// and it passes a carry on exactly when it is clear (a wholly clear word
+// lies in a run of 64 or more).
+inline bool IsUniform(uint64_t clear) {
+    return clear + 1 <= 1;
 }
 
 // The row pass on two rows at once (the second may be null), one in each
-// lane: the clear pixels of each word and of the word after it give the
-// starts of 10 clear pixels; those of each word and of the word before it
-// give the kept ones. The rest of the clear pixels are set.
+// lane, from the rows' last words to their first. In each lane the words
+// form one long number, pixel 0 the most significant; the last pixels of
+// long runs are added to the clear pixels, the carry going from a word to
+// the one before it.
 void CloseRowPair(uint8_t *first, uint8_t *second, int32_t width) {
     const int32_t rowBytes = RowBytes(width);
-    const int32_t words = RowWords(rowBytes);
-    const int32_t fullWords = width / kWordPixels;
-    uint64_t pixels0 = 0;
-    uint64_t clear0 = 0;
-    uint64_t pixels1 = 0;
-    uint64_t clear1 = 0;
-    LoadRowWord(first, width, 0, &pixels0, &clear0);
-    LoadRowWord(second, width, 0, &pixels1, &clear1);
-    WordLanes previousStarts = MakeLanes(0, 0);
-    for (int32_t word = 0; word < words; ++word) {
-        uint64_t nextPixels0 = 0;
-        uint64_t nextClear0 = 0;
-        uint64_t nextPixels1 = 0;
-        uint64_t nextClear1 = 0;
-        if (word + 1 < fullWords) {
-            const int32_t next = (word + 1) * kWordBytes;
-            nextPixels0 = LoadPixelWord(first, next, kWordBytes);
-            nextClear0 = ~nextPixels0;
-            if (second != nullptr) {
-                nextPixels1 = LoadPixelWord(second, next, kWordBytes);
-                nextClear1 = ~nextPixels1;
-            }
+    const int32_t last = RowWords(rowBytes) - 1;
+    const int32_t lastCount = WordByteCount(rowBytes, last);
+    const uint64_t inside = InsidePixels(width, last);
+    RowCursor a{first, LoadPixelWord(first, last * kWordBytes, lastCount), 0};
+    RowCursor b{second, second != nullptr ? LoadPixelWord(second, last * kWordBytes, lastCount)
+                                          : ~0ull, 0};
+    a.clear = ~a.pixels & inside;
+    b.clear = ~b.pixels & inside;
+    WordLanes next = MakeLanes(0, 0);
+    WordLanes carry = MakeLanes(0, 0);
+    for (int32_t word = last; word >= 0; --word) {
+        const WordLanes clear = MakeLanes(a.clear, b.clear);
+        const uint64_t pixelsA = a.pixels;
+        const uint64_t pixelsB = b.pixels;
+        const bool uniform = IsUniform(a.clear) && IsUniform(b.clear);
+        StepBack(&a, word - 1);
+        StepBack(&b, word - 1);
+        if (uniform) {
+            carry = clear >> (kWordPixels - 1);
         } else {
-            LoadRowWord(first, width, word + 1, &nextPixels0, &nextClear0);
-            LoadRowWord(second, width, word + 1, &nextPixels1, &nextClear1);
+            const WordLanes previous = MakeLanes(a.clear, b.clear);
+            const WordLanes lastOfRun = clear & ~PixelsAhead(clear, next, 1);
+            const WordLanes partial = clear + (lastOfRun & EndsOfTen(previous, clear));
+            const WordLanes sum = partial + carry;
+            carry = (clear & ~sum) >> (kWordPixels - 1);
+            const WordLanes shortRuns = clear & sum;
+            const int32_t count = word == last ? lastCount : kWordBytes;
+            if (shortRuns[0] != 0) StorePixelWord(first, word * kWordBytes, count, pixelsA | shortRuns[0]);
+            if (shortRuns[1] != 0) StorePixelWord(second, word * kWordBytes, count, pixelsB | shortRuns[1]);
         }
-        // The first 9 pixels of the next word: with them clear, every pixel
-        // of a wholly clear word starts 10 clear pixels.
-        constexpr uint64_t kNextNine = 0xFF80000000000000ull;
-        if ((clear0 | clear1) == 0) {  // no ink: nothing starts, nothing to set
-            previousStarts = MakeLanes(0, 0);
-        } else if ((clear0 & clear1) == ~0ull && (nextClear0 & nextClear1 & kNextNine) == kNextNine) {
-            previousStarts = MakeLanes(~0ull, ~0ull);  // all ink, all kept
-        } else {
-            const WordLanes clear = MakeLanes(clear0, clear1);
-            const WordLanes starts = StartsOfTen(clear, MakeLanes(nextClear0, nextClear1));
-            const WordLanes shortRuns = clear & ~WithinTenOfStart(previousStarts, starts);
-            previousStarts = starts;
-            const int32_t at = word * kWordBytes;
-            const int32_t count = word < fullWords ? kWordBytes : WordByteCount(rowBytes, word);
-            if (shortRuns[0] != 0) StorePixelWord(first, at, count, pixels0 | shortRuns[0]);
-            if (shortRuns[1] != 0) StorePixelWord(second, at, count, pixels1 | shortRuns[1]);
-        }
-        pixels0 = nextPixels0;
-        clear0 = nextClear0;
-        pixels1 = nextPixels1;
-        clear1 = nextClear1;
+        next = clear;
     }
 }
 
-// The rows' history for one strip of the column pass; entry y % 16 holds
-// row y's words.
-constexpr int32_t kStripLanes = kStripWords / kLaneWords;
-struct StripHistory {
-    WordLanes pixels[kHistoryRows][kStripLanes];   // the mask as loaded
-    WordLanes clear2[kHistoryRows][kStripLanes];   // rows y and y + 1 clear
-    WordLanes clear4[kHistoryRows][kStripLanes];   // rows y to y + 3 clear
-    WordLanes clear8[kHistoryRows][kStripLanes];   // rows y to y + 7 clear
-    WordLanes starts[kHistoryRows][kStripLanes];   // rows y to y + 9 clear
-    WordLanes spread2[kHistoryRows][kStripLanes];  // a start at y - 1 to y
-    WordLanes spread4[kHistoryRows][kStripLanes];  // a start at y - 3 to y
-};
-
-inline int32_t Slot(int32_t y) {
-    return static_cast<int32_t>(static_cast<uint32_t>(y) & (kHistoryRows - 1));
+// True when every pixel of the row is set.
+inline bool RowAllSet(const uint8_t *row, int32_t width) {
+    const int32_t wholeBytes = width / 8;
+    WordLanes all = MakeLanes(~0ull, ~0ull);
+    int32_t at = 0;
+    for (; at + 16 <= wholeBytes; at += 16) {
+        WordLanes v;
+        std::memcpy(&v, row + at, sizeof v);
+        all = all & v;
+    }
+    unsigned rest = 0xFF;
+    for (; at < wholeBytes; ++at) rest &= row[at];
+    if (width % 8 != 0) rest &= row[wholeBytes] | (0xFFu >> (width % 8));
+    return LanesEmpty(~all) && rest == 0xFF;
 }
 
+// The column pass works strips of up to this many 16-byte vectors of
+// each row (4096 pixels), a strip at a time from the top row down.
+constexpr int32_t kVectorBytes = 16;
+constexpr int32_t kStripVectors = 32;
+constexpr int32_t kStripBytes = kStripVectors * kVectorBytes;
+
+// What the column pass keeps of the rows above the one loaded, for each
+// vector of a strip; the rings are indexed by row modulo their length.
+struct ColumnHistory {
+    WordLanes clear[kStripVectors];         // row r - 1 clear
+    WordLanes clear2[4][kStripVectors];     // rows y and y + 1 clear
+    WordLanes clear4[8][kStripVectors];     // rows y to y + 3 clear
+    WordLanes clear8[4][kStripVectors];     // rows y to y + 7 clear
+    WordLanes kept[kStripVectors];          // row r - 10 kept
+    WordLanes inside[kStripVectors];        // bits that are pixels of the image
+};
+
 // Rows without a clear pixel in the strip after which every entry of the
-// history is 0, so that a further such row changes nothing: the values
-// that a step writes depend on the 13 rows up to the one loaded, and the
-// history reaches 16 steps back.
-constexpr int32_t kQuietRows = 32;
+// history is 0: the rings reach back to row r - 10, and each entry is 0
+// once a row it depends on has no clear pixel. From then on such rows
+// change nothing and are passed over.
+constexpr int32_t kQuietRows = 12;
 
-// The column pass on the columns of words firstWord to firstWord +
-// stripWords - 1. Words are kept in memory order, since every column of a
-// word is worked alike. Row r is loaded at step r and row r - 9, whose
-// opening is then complete, is written back; rows above the image and
-// below it count as set. Words of the strip past the row's end load as 0
-// and count as set.
-void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height,
-                      int32_t firstWord, int32_t stripWords) {
-    const int32_t rowBytes = RowBytes(width);
-    const int32_t firstByte = firstWord * kWordBytes;
-    const int32_t stripBytes =
-        (rowBytes - firstByte < stripWords * kWordBytes) ? rowBytes - firstByte
-                                                         : stripWords * kWordBytes;
-    constexpr int32_t kFullStripBytes = kStripWords * kWordBytes;
-    uint64_t insideWords[kStripWords];
-    for (int32_t w = 0; w < kStripWords; ++w)
-        insideWords[w] = SwapToPixelOrder(InsidePixels(width, firstWord + w));
-    WordLanes inside[kStripLanes];
-    std::memcpy(inside, insideWords, sizeof inside);
+inline WordLanes LoadVector(const uint8_t *at, int32_t count) {
+    WordLanes v;
+    if (count == kVectorBytes) {
+        std::memcpy(&v, at, kVectorBytes);  // the common case, inlined
+    } else {
+        v = MakeLanes(~0ull, ~0ull);
+        std::memcpy(&v, at, static_cast<size_t>(count));
+    }
+    return v;
+}
+inline void StoreVector(uint8_t *at, int32_t count, WordLanes v) {
+    if (count == kVectorBytes) {
+        std::memcpy(at, &v, kVectorBytes);
+    } else {
+        std::memcpy(at, &v, static_cast<size_t>(count));
+    }
+}
 
-    StripHistory history;
-    std::memset(&history, 0, sizeof history);
-    std::memset(history.pixels, 0xFF, sizeof history.pixels);
+// The bytes of vector v of a strip that holds `bytes` bytes.
+inline int32_t VectorByteCount(int32_t bytes, int32_t v) {
+    const int32_t rest = bytes - v * kVectorBytes;
+    return rest < kVectorBytes ? rest : kVectorBytes;
+}
+
+// The column pass on bytes firstByte to firstByte + stripBytes - 1 of
+// every row. Bits are kept in memory order, since every column is worked
+// alike.
+void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height, int32_t firstByte,
+                      int32_t stripBytes) {
+    const int32_t vectors = (stripBytes + kVectorBytes - 1) / kVectorBytes;
+    ColumnHistory h;
+    std::memset(&h, 0, sizeof h);
+    for (int32_t v = 0; v < vectors; ++v) {
+        uint8_t inside[kVectorBytes] = {};
+        for (int32_t b = 0; b < VectorByteCount(stripBytes, v); ++b) {
+            const int32_t at = firstByte + v * kVectorBytes + b;
+            const int32_t pixels = width - at * 8;
+            inside[b] = pixels >= 8 ? 0xFF : static_cast<uint8_t>(0xFF00 >> pixels);
+        }
+        std::memcpy(&h.inside[v], inside, sizeof inside);
+    }
 
     constexpr int32_t kReach = 9;
     int32_t quiet = kQuietRows;  // the rows above the image are set
-    for (int32_t r = 0; r < height + kReach; ++r) {
-        WordLanes *loaded = history.pixels[Slot(r)];
-        if (r < height && stripBytes == kFullStripBytes) {
-            std::memcpy(loaded, mask[r] + firstByte, kFullStripBytes);
-        } else if (r < height) {
-            std::memset(loaded, 0, sizeof history.pixels[0]);
-            std::memcpy(loaded, mask[r] + firstByte, static_cast<size_t>(stripBytes));
-        } else {
-            std::memset(loaded, 0xFF, sizeof history.pixels[0]);
-        }
-        WordLanes anyClear = ~loaded[0] & inside[0];
-        for (int32_t l = 1; l < kStripLanes; ++l) anyClear = anyClear | (~loaded[l] & inside[l]);
+    for (int32_t r = 0; r < height; ++r) {
+        const uint8_t *loaded = mask[r] + firstByte;
+        WordLanes anyClear = MakeLanes(0, 0);
+        for (int32_t v = 0; v < vectors; ++v)
+            anyClear = anyClear |
+                       (~LoadVector(loaded + v * kVectorBytes, VectorByteCount(stripBytes, v)) &
+                        h.inside[v]);
         quiet = LanesEmpty(anyClear) ? quiet + 1 : 0;
-        if (quiet >= kQuietRows) continue;  // nothing to compute, nothing to set
+        if (quiet >= kQuietRows) continue;
 
         const int32_t y = r - kReach;
-        const WordLanes *above = history.pixels[Slot(r - 1)];
-        const WordLanes *own = history.pixels[Slot(y)];
-        WordLanes out[kStripLanes];
-        for (int32_t l = 0; l < kStripLanes; ++l) {
-            const WordLanes clear2 = ~above[l] & ~loaded[l] & inside[l];
-            history.clear2[Slot(r - 1)][l] = clear2;
-            const WordLanes clear4 = history.clear2[Slot(r - 3)][l] & clear2;
-            history.clear4[Slot(r - 3)][l] = clear4;
-            history.clear8[Slot(r - 7)][l] = history.clear4[Slot(r - 7)][l] & clear4;
-            const WordLanes starts = history.clear8[Slot(y)][l] & clear2;
-            history.starts[Slot(y)][l] = starts;
-            const WordLanes spread2 = starts | history.starts[Slot(y - 1)][l];
-            history.spread2[Slot(y)][l] = spread2;
-            const WordLanes spread4 = spread2 | history.spread2[Slot(y - 2)][l];
-            history.spread4[Slot(y)][l] = spread4;
-            const WordLanes kept =
-                spread4 | history.spread4[Slot(y - 4)][l] | history.spread2[Slot(y - 8)][l];
-            out[l] = own[l] | (~own[l] & inside[l] & ~kept);
-        }
-        if (y < 0) continue;
-        if (stripBytes == kFullStripBytes) {
-            std::memcpy(mask[y] + firstByte, out, kFullStripBytes);
-        } else {
-            std::memcpy(mask[y] + firstByte, out, static_cast<size_t>(stripBytes));
+        uint8_t *written = y >= 0 ? mask[y] + firstByte : nullptr;
+        WordLanes *clear2Now = h.clear2[(r - 1) & 3];
+        const WordLanes *clear2Before = h.clear2[(r - 3) & 3];
+        WordLanes *clear4Now = h.clear4[(r - 3) & 7];
+        const WordLanes *clear4Before = h.clear4[(r - 7) & 7];
+        WordLanes *clear8Now = h.clear8[(r - 7) & 3];
+        const WordLanes *clear8Before = h.clear8[(r - 9) & 3];
+        for (int32_t v = 0; v < vectors; ++v) {
+            const int32_t count = VectorByteCount(stripBytes, v);
+            const WordLanes clear = ~LoadVector(loaded + v * kVectorBytes, count) & h.inside[v];
+            const WordLanes clear2 = h.clear[v] & clear;
+            h.clear[v] = clear;
+            const WordLanes clear4 = clear2Before[v] & clear2;
+            const WordLanes clear8 = clear4Before[v] & clear4;
+            const WordLanes starts = clear8Before[v] & clear2;  // rows y to y + 9
+            clear2Now[v] = clear2;
+            clear4Now[v] = clear4;
+            clear8Now[v] = clear8;
+            if (written == nullptr) continue;
+            const WordLanes own = LoadVector(written + v * kVectorBytes, count);
+            const WordLanes ownClear = ~own & h.inside[v];
+            const WordLanes kept = ownClear & (starts | h.kept[v]);
+            h.kept[v] = kept;
+            StoreVector(written + v * kVectorBytes, count, own | (ownClear & ~kept));
         }
     }
+    // The last 9 rows start no 10 clear pixels of their own.
+    for (int32_t y = height - kReach > 0 ? height - kReach : 0; y < height; ++y) {
+        uint8_t *written = mask[y] + firstByte;
+        for (int32_t v = 0; v < vectors; ++v) {
+            const int32_t count = VectorByteCount(stripBytes, v);
+            const WordLanes own = LoadVector(written + v * kVectorBytes, count);
+            const WordLanes ownClear = ~own & h.inside[v];
+            const WordLanes kept = ownClear & h.kept[v];
+            h.kept[v] = kept;
+            StoreVector(written + v * kVectorBytes, count, own | (ownClear & ~kept));
+        }
+    }
+}
+
+// Rows that hold a clear pixel are worked in pairs; the rest need nothing.
+void CloseRows(uint8_t *const *mask, int32_t width, int32_t height) {
+    uint8_t *waiting = nullptr;
+    for (int32_t y = 0; y < height; ++y) {
+        if (RowAllSet(mask[y], width)) continue;
+        if (waiting == nullptr) {
+            waiting = mask[y];
+        } else {
+            CloseRowPair(waiting, mask[y], width);
+            waiting = nullptr;
+        }
+    }
+    if (waiting != nullptr) CloseRowPair(waiting, nullptr, width);
+}
+
+void CloseColumns(uint8_t *const *mask, int32_t width, int32_t height) {
+    const int32_t rowBytes = RowBytes(width);
+    for (int32_t first = 0; first < rowBytes; first += kStripBytes)
+        CloseColumnStrip(mask, width, height, first,
+                         rowBytes - first < kStripBytes ? rowBytes - first : kStripBytes);
 }
 
 }  // namespace
@@ -252,13 +297,8 @@ void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height,
  */
 void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
-    for (int32_t y = 0; y < height; y += 2)
-        CloseRowPair(mask[y], y + 1 < height ? mask[y + 1] : nullptr, width);
-    const int32_t words = RowWords(RowBytes(width));
-    for (int32_t first = 0; first < words; first += kStripWords) {
-        const int32_t stripWords = words - first < kStripWords ? words - first : kStripWords;
-        CloseColumnStrip(mask, width, height, first, stripWords);
-    }
+    CloseRows(mask, width, height);
+    CloseColumns(mask, width, height);
 }
 
 }  // namespace reverse

@@ -108,6 +108,31 @@ TEST(CloseShortRunsDifferential, EveryRunLengthAtEveryOffset) {
     }
 }
 
+// Rows wider than the 4096 pixels that the column pass works at a time,
+// with ends just inside and past each 16-byte and 4096-pixel boundary,
+// and tall enough for every row of a strip to be passed over, worked and
+// quiet again.
+TEST(CloseShortRunsDifferential, RowsWiderThanAColumnStrip) {
+    uint32_t index = 0;
+    for (const int32_t width : {4088, 4095, 4096, 4097, 4103, 4224, 8193, 8320}) {
+        for (const int32_t height : {11, 75}) {
+            uint32_t kind = 0;
+            for (const TestBitmap &input : MaskInputs(width, height, 13 * index)) {
+                const ScatteredPage original(input, LayoutFor(index + kind), index);
+                ScatteredPage expected = original;
+                ScatteredPage actual = original;
+                ref::CloseShortRuns(expected.rows(), width, height);
+                reverse::CloseShortRuns(actual.rows(), width, height);
+                ASSERT_TRUE(SamePage(actual, expected))
+                    << Label("input", width, height, 13 * index, original.layout()) << " kind "
+                    << kind;
+                ++kind;
+            }
+            ++index;
+        }
+    }
+}
+
 TEST(ExtractEdgesDifferential, SameMaskOnEverySize) {
     uint32_t index = 0;
     for (const PageSize size : SweepSizes()) {
