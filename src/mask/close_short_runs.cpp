@@ -140,21 +140,55 @@ inline bool RowAllSet(const uint8_t *row, int32_t width) {
     return LanesEmpty(~all) && rest == 0xFF;
 }
 
-// The column pass works strips of up to this many 16-byte vectors of
-// each row (4096 pixels), a strip at a time from the top row down.
-constexpr int32_t kVectorBytes = 16;
-constexpr int32_t kStripVectors = 32;
-constexpr int32_t kStripBytes = kStripVectors * kVectorBytes;
+// The column pass works strips of up to this many bytes of each row
+// (4096 pixels), a strip at a time from the top row down, in vectors of
+// 16 bytes, or of 32 where the processor has AVX2.
+constexpr int32_t kStripBytes = 512;
+
+// Helpers of the column pass for either vector type; they take and give
+// vectors by address, so that the 32-byte one never crosses a call.
+#if defined(__GNUC__) || defined(__clang__)
+#define REVERSE_INLINE inline __attribute__((always_inline))
+#else
+#define REVERSE_INLINE inline
+#endif
+
+// The first count bytes at `at` (1 to the vector's size); the rest read
+// as set.
+template <typename Vector>
+REVERSE_INLINE void LoadBytes(Vector *v, const uint8_t *at, int32_t count) {
+    if (count == static_cast<int32_t>(sizeof(Vector))) {
+        std::memcpy(v, at, sizeof(Vector));  // the common case, inlined
+    } else {
+        std::memset(v, 0xFF, sizeof(Vector));
+        std::memcpy(v, at, static_cast<size_t>(count));
+    }
+}
+template <typename Vector>
+REVERSE_INLINE void StoreBytes(uint8_t *at, int32_t count, const Vector &v) {
+    if (count == static_cast<int32_t>(sizeof(Vector))) {
+        std::memcpy(at, &v, sizeof(Vector));
+    } else {
+        std::memcpy(at, &v, static_cast<size_t>(count));
+    }
+}
+template <typename Vector>
+REVERSE_INLINE bool NoBitSet(const Vector &v) {
+    uint64_t any = 0;
+    for (size_t lane = 0; lane < sizeof(Vector) / sizeof(uint64_t); ++lane) any |= v[lane];
+    return any == 0;
+}
 
 // What the column pass keeps of the rows above the one loaded, for each
 // vector of a strip; the rings are indexed by row modulo their length.
+template <typename Vector>
 struct ColumnHistory {
-    WordLanes clear[kStripVectors];         // row r - 1 clear
-    WordLanes clear2[4][kStripVectors];     // rows y and y + 1 clear
-    WordLanes clear4[8][kStripVectors];     // rows y to y + 3 clear
-    WordLanes clear8[4][kStripVectors];     // rows y to y + 7 clear
-    WordLanes kept[kStripVectors];          // row r - 10 kept
-    WordLanes inside[kStripVectors];        // bits that are pixels of the image
+    static constexpr size_t kVectors = static_cast<size_t>(kStripBytes) / sizeof(Vector);
+    Vector clear2[4][kVectors];   // rows y and y + 1 clear
+    Vector clear4[8][kVectors];   // rows y to y + 3 clear
+    Vector clear8[4][kVectors];   // rows y to y + 7 clear
+    Vector kept[kVectors];        // row r - 10 kept
+    Vector inside[kVectors];      // bits that are pixels of the image
 };
 
 // Rows without a clear pixel in the strip after which every entry of the
@@ -163,100 +197,141 @@ struct ColumnHistory {
 // change nothing and are passed over.
 constexpr int32_t kQuietRows = 12;
 
-inline WordLanes LoadVector(const uint8_t *at, int32_t count) {
-    WordLanes v;
-    if (count == kVectorBytes) {
-        std::memcpy(&v, at, kVectorBytes);  // the common case, inlined
-    } else {
-        v = MakeLanes(~0ull, ~0ull);
-        std::memcpy(&v, at, static_cast<size_t>(count));
-    }
-    return v;
-}
-inline void StoreVector(uint8_t *at, int32_t count, WordLanes v) {
-    if (count == kVectorBytes) {
-        std::memcpy(at, &v, kVectorBytes);
-    } else {
-        std::memcpy(at, &v, static_cast<size_t>(count));
-    }
+// The bytes of vector v of a strip that holds `bytes` bytes.
+template <typename Vector>
+REVERSE_INLINE int32_t VectorByteCount(int32_t bytes, int32_t v) {
+    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
+    const int32_t rest = bytes - v * kBytes;
+    return rest < kBytes ? rest : kBytes;
 }
 
-// The bytes of vector v of a strip that holds `bytes` bytes.
-inline int32_t VectorByteCount(int32_t bytes, int32_t v) {
-    const int32_t rest = bytes - v * kVectorBytes;
-    return rest < kVectorBytes ? rest : kVectorBytes;
+// One step of the column pass: row r is loaded, row r - 9 (null above
+// the image) written; the ring entries are those of the step's rows.
+template <typename Vector>
+struct ColumnStep {
+    const uint8_t *loaded;    // row r
+    const uint8_t *above;     // row r - 1, or null above the image
+    uint8_t *written;         // row y = r - 9, or null above the image
+    Vector *clear2Now;        // rows r - 1 and r clear
+    const Vector *clear2Before;  // from row r - 3
+    Vector *clear4Now;        // rows r - 3 to r clear
+    const Vector *clear4Before;  // from row r - 7
+    Vector *clear8Now;        // rows r - 7 to r clear
+    const Vector *clear8Before;  // from row r - 9
+    Vector *kept;             // row y - 1 kept, then row y
+};
+
+// The step on vector v of the strip, of count bytes, with `inside` the
+// bits that are pixels of the image.
+template <typename Vector>
+REVERSE_INLINE void StepColumns(const ColumnStep<Vector> &step, int32_t v, int32_t count,
+                                const Vector &inside) {
+    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
+    Vector pixels;
+    LoadBytes(&pixels, step.loaded + v * kBytes, count);
+    Vector clear2 = ~pixels & inside;
+    if (step.above != nullptr) {
+        Vector above;
+        LoadBytes(&above, step.above + v * kBytes, count);
+        clear2 = clear2 & ~above;
+    } else {
+        clear2 = clear2 & ~inside;
+    }
+    const Vector clear4 = step.clear2Before[v] & clear2;
+    const Vector clear8 = step.clear4Before[v] & clear4;
+    const Vector starts = step.clear8Before[v] & clear2;  // rows y to y + 9 clear
+    step.clear2Now[v] = clear2;
+    step.clear4Now[v] = clear4;
+    step.clear8Now[v] = clear8;
+    if (step.written == nullptr) return;
+    Vector own;
+    LoadBytes(&own, step.written + v * kBytes, count);
+    const Vector ownClear = ~own & inside;
+    const Vector kept = ownClear & (starts | step.kept[v]);
+    step.kept[v] = kept;
+    const Vector shortRuns = ownClear & ~kept;
+    if (!NoBitSet(shortRuns)) StoreBytes(step.written + v * kBytes, count, own | shortRuns);
 }
 
 // The column pass on bytes firstByte to firstByte + stripBytes - 1 of
 // every row. Bits are kept in memory order, since every column is worked
 // alike.
-void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height, int32_t firstByte,
-                      int32_t stripBytes) {
-    const int32_t vectors = (stripBytes + kVectorBytes - 1) / kVectorBytes;
-    ColumnHistory h;
+template <typename Vector>
+REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, int32_t height,
+                                         int32_t firstByte, int32_t stripBytes) {
+    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
+    const int32_t vectors = (stripBytes + kBytes - 1) / kBytes;
+    ColumnHistory<Vector> h;
     std::memset(&h, 0, sizeof h);
     for (int32_t v = 0; v < vectors; ++v) {
-        uint8_t inside[kVectorBytes] = {};
-        for (int32_t b = 0; b < VectorByteCount(stripBytes, v); ++b) {
-            const int32_t at = firstByte + v * kVectorBytes + b;
+        uint8_t inside[sizeof(Vector)] = {};
+        for (int32_t b = 0; b < VectorByteCount<Vector>(stripBytes, v); ++b) {
+            const int32_t at = firstByte + v * kBytes + b;
             const int32_t pixels = width - at * 8;
             inside[b] = pixels >= 8 ? 0xFF : static_cast<uint8_t>(0xFF00 >> pixels);
         }
         std::memcpy(&h.inside[v], inside, sizeof inside);
     }
 
+    // Vectors before the last lie wholly inside the image.
+    const Vector all = ~(h.inside[0] & ~h.inside[0]);
+    const int32_t last = vectors - 1;
+    const int32_t lastCount = VectorByteCount<Vector>(stripBytes, last);
     constexpr int32_t kReach = 9;
     int32_t quiet = kQuietRows;  // the rows above the image are set
     for (int32_t r = 0; r < height; ++r) {
         const uint8_t *loaded = mask[r] + firstByte;
-        WordLanes anyClear = MakeLanes(0, 0);
-        for (int32_t v = 0; v < vectors; ++v)
-            anyClear = anyClear |
-                       (~LoadVector(loaded + v * kVectorBytes, VectorByteCount(stripBytes, v)) &
-                        h.inside[v]);
-        quiet = LanesEmpty(anyClear) ? quiet + 1 : 0;
+        Vector anyClear = ~all;
+        for (int32_t v = 0; v < last; ++v) {
+            Vector pixels;
+            LoadBytes(&pixels, loaded + v * kBytes, kBytes);
+            anyClear = anyClear | ~pixels;
+        }
+        Vector pixels;
+        LoadBytes(&pixels, loaded + last * kBytes, lastCount);
+        anyClear = anyClear | (~pixels & h.inside[last]);
+        quiet = NoBitSet(anyClear) ? quiet + 1 : 0;
         if (quiet >= kQuietRows) continue;
 
-        const int32_t y = r - kReach;
-        uint8_t *written = y >= 0 ? mask[y] + firstByte : nullptr;
-        WordLanes *clear2Now = h.clear2[(r - 1) & 3];
-        const WordLanes *clear2Before = h.clear2[(r - 3) & 3];
-        WordLanes *clear4Now = h.clear4[(r - 3) & 7];
-        const WordLanes *clear4Before = h.clear4[(r - 7) & 7];
-        WordLanes *clear8Now = h.clear8[(r - 7) & 3];
-        const WordLanes *clear8Before = h.clear8[(r - 9) & 3];
-        for (int32_t v = 0; v < vectors; ++v) {
-            const int32_t count = VectorByteCount(stripBytes, v);
-            const WordLanes clear = ~LoadVector(loaded + v * kVectorBytes, count) & h.inside[v];
-            const WordLanes clear2 = h.clear[v] & clear;
-            h.clear[v] = clear;
-            const WordLanes clear4 = clear2Before[v] & clear2;
-            const WordLanes clear8 = clear4Before[v] & clear4;
-            const WordLanes starts = clear8Before[v] & clear2;  // rows y to y + 9
-            clear2Now[v] = clear2;
-            clear4Now[v] = clear4;
-            clear8Now[v] = clear8;
-            if (written == nullptr) continue;
-            const WordLanes own = LoadVector(written + v * kVectorBytes, count);
-            const WordLanes ownClear = ~own & h.inside[v];
-            const WordLanes kept = ownClear & (starts | h.kept[v]);
-            h.kept[v] = kept;
-            StoreVector(written + v * kVectorBytes, count, own | (ownClear & ~kept));
-        }
+        ColumnStep<Vector> step{loaded, r > 0 ? mask[r - 1] + firstByte : nullptr,
+                                r >= kReach ? mask[r - kReach] + firstByte : nullptr,
+                                h.clear2[(r - 1) & 3], h.clear2[(r - 3) & 3],
+                                h.clear4[(r - 3) & 7], h.clear4[(r - 7) & 7],
+                                h.clear8[(r - 7) & 3], h.clear8[(r - 9) & 3], h.kept};
+        for (int32_t v = 0; v < last; ++v) StepColumns(step, v, kBytes, all);
+        StepColumns(step, last, lastCount, h.inside[last]);
     }
     // The last 9 rows start no 10 clear pixels of their own.
     for (int32_t y = height - kReach > 0 ? height - kReach : 0; y < height; ++y) {
         uint8_t *written = mask[y] + firstByte;
         for (int32_t v = 0; v < vectors; ++v) {
-            const int32_t count = VectorByteCount(stripBytes, v);
-            const WordLanes own = LoadVector(written + v * kVectorBytes, count);
-            const WordLanes ownClear = ~own & h.inside[v];
-            const WordLanes kept = ownClear & h.kept[v];
+            const int32_t count = VectorByteCount<Vector>(stripBytes, v);
+            Vector own;
+            LoadBytes(&own, written + v * kBytes, count);
+            const Vector ownClear = ~own & h.inside[v];
+            const Vector kept = ownClear & h.kept[v];
             h.kept[v] = kept;
-            StoreVector(written + v * kVectorBytes, count, own | (ownClear & ~kept));
+            const Vector shortRuns = ownClear & ~kept;
+            if (!NoBitSet(shortRuns)) StoreBytes(written + v * kBytes, count, own | shortRuns);
         }
     }
 }
+
+void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height, int32_t firstByte,
+                      int32_t stripBytes) {
+    CloseColumnStripWith<WordLanes>(mask, width, height, firstByte, stripBytes);
+}
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define REVERSE_HAVE_AVX2_PATH 1
+// The same with 32-byte vectors, for processors that have AVX2.
+typedef uint64_t WideLanes __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) void CloseColumnStripAvx2(uint8_t *const *mask, int32_t width,
+                                                          int32_t height, int32_t firstByte,
+                                                          int32_t stripBytes) {
+    CloseColumnStripWith<WideLanes>(mask, width, height, firstByte, stripBytes);
+}
+#endif
 
 // Rows that hold a clear pixel are worked in pairs; the rest need nothing.
 void CloseRows(uint8_t *const *mask, int32_t width, int32_t height) {
@@ -273,11 +348,27 @@ void CloseRows(uint8_t *const *mask, int32_t width, int32_t height) {
     if (waiting != nullptr) CloseRowPair(waiting, nullptr, width);
 }
 
-void CloseColumns(uint8_t *const *mask, int32_t width, int32_t height) {
+// The column pass, with 32-byte vectors when avx2 is set (only where
+// the processor has AVX2).
+void CloseColumns(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
     const int32_t rowBytes = RowBytes(width);
-    for (int32_t first = 0; first < rowBytes; first += kStripBytes)
-        CloseColumnStrip(mask, width, height, first,
-                         rowBytes - first < kStripBytes ? rowBytes - first : kStripBytes);
+    for (int32_t first = 0; first < rowBytes; first += kStripBytes) {
+        const int32_t stripBytes = rowBytes - first < kStripBytes ? rowBytes - first : kStripBytes;
+#ifdef REVERSE_HAVE_AVX2_PATH
+        if (avx2) {
+            CloseColumnStripAvx2(mask, width, height, first, stripBytes);
+            continue;
+        }
+#endif
+        CloseColumnStrip(mask, width, height, first, stripBytes);
+    }
+    (void)avx2;
+}
+
+void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
+    if (width <= 0 || height <= 0) return;
+    CloseRows(mask, width, height);
+    CloseColumns(mask, width, height, avx2);
 }
 
 }  // namespace
@@ -293,12 +384,21 @@ void CloseColumns(uint8_t *const *mask, int32_t width, int32_t height) {
  *           or height of 0 or less leaves the mask as it is. Only the
  *           pixel bytes of each row are read and written, and the spare
  *           bits of the last byte keep their values. Uses no memory but a
- *           few kilobytes of stack.
+ *           few kilobytes of stack. The column pass works 32 bytes of a
+ *           row at a time where the processor has AVX2, 16 elsewhere.
  */
 void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0) return;
-    CloseRows(mask, width, height);
-    CloseColumns(mask, width, height);
+#ifdef REVERSE_HAVE_AVX2_PATH
+    CloseShortRunsUsing(mask, width, height, __builtin_cpu_supports("avx2"));
+#else
+    CloseShortRunsUsing(mask, width, height, false);
+#endif
+}
+
+// The same on any processor, as CloseShortRuns works where there is no
+// AVX2.
+void CloseShortRunsWithoutAvx2(uint8_t *const *mask, int32_t width, int32_t height) {
+    CloseShortRunsUsing(mask, width, height, false);
 }
 
 }  // namespace reverse

@@ -28,6 +28,15 @@ std::vector<TestBitmap> MaskInputs(int32_t width, int32_t height, uint32_t seed)
             RectanglePage(width, height, seed + 4), ComplementOf(DocumentPage(width, height, seed + 5))};
 }
 
+// The closing as it runs here, and as it runs on a processor without
+// AVX2: both must give the reference's mask.
+struct Closing {
+    const char *name;
+    void (*close)(uint8_t *const *, int32_t, int32_t);
+};
+const Closing kClosings[] = {{"closing", reverse::CloseShortRuns},
+                             {"closing without AVX2", reverse::CloseShortRunsWithoutAvx2}};
+
 RowLayout LayoutFor(uint32_t index) {
     return index % 2 == 0 ? RowLayout::kShuffledInOneBuffer : RowLayout::kSeparateUnaligned;
 }
@@ -66,12 +75,15 @@ TEST(CloseShortRunsDifferential, SameMaskOnEverySize) {
         for (const TestBitmap &input : MaskInputs(size.width, size.height, 7 * index)) {
             const ScatteredPage original(input, LayoutFor(index + kind), index);
             ScatteredPage expected = original;
-            ScatteredPage actual = original;
             ref::CloseShortRuns(expected.rows(), size.width, size.height);
-            reverse::CloseShortRuns(actual.rows(), size.width, size.height);
-            ASSERT_TRUE(SamePage(actual, expected))
-                << Label("input", size.width, size.height, 7 * index, original.layout())
-                << " kind " << kind;
+            for (const Closing &closing : kClosings) {
+                ScatteredPage actual = original;
+                closing.close(actual.rows(), size.width, size.height);
+                ASSERT_TRUE(SamePage(actual, expected))
+                    << closing.name << ", "
+                    << Label("input", size.width, size.height, 7 * index, original.layout())
+                    << " kind " << kind;
+            }
             ++kind;
         }
         ++index;
@@ -97,12 +109,14 @@ TEST(CloseShortRunsDifferential, EveryRunLengthAtEveryOffset) {
                 const ScatteredPage original(*input, RowLayout::kSeparateUnaligned,
                                              static_cast<uint32_t>(width));
                 ScatteredPage expected = original;
-                ScatteredPage actual = original;
                 ref::CloseShortRuns(expected.rows(), input->width(), input->height());
-                reverse::CloseShortRuns(actual.rows(), input->width(), input->height());
-                ASSERT_TRUE(SamePage(actual, expected))
-                    << (input == &rows ? "rows" : "columns") << " of width " << width
-                    << ", run length " << length;
+                for (const Closing &closing : kClosings) {
+                    ScatteredPage actual = original;
+                    closing.close(actual.rows(), input->width(), input->height());
+                    ASSERT_TRUE(SamePage(actual, expected))
+                        << closing.name << ", " << (input == &rows ? "rows" : "columns")
+                        << " of width " << width << ", run length " << length;
+                }
             }
         }
     }
@@ -120,12 +134,15 @@ TEST(CloseShortRunsDifferential, RowsWiderThanAColumnStrip) {
             for (const TestBitmap &input : MaskInputs(width, height, 13 * index)) {
                 const ScatteredPage original(input, LayoutFor(index + kind), index);
                 ScatteredPage expected = original;
-                ScatteredPage actual = original;
                 ref::CloseShortRuns(expected.rows(), width, height);
-                reverse::CloseShortRuns(actual.rows(), width, height);
-                ASSERT_TRUE(SamePage(actual, expected))
-                    << Label("input", width, height, 13 * index, original.layout()) << " kind "
-                    << kind;
+                for (const Closing &closing : kClosings) {
+                    ScatteredPage actual = original;
+                    closing.close(actual.rows(), width, height);
+                    ASSERT_TRUE(SamePage(actual, expected))
+                        << closing.name << ", "
+                        << Label("input", width, height, 13 * index, original.layout())
+                        << " kind " << kind;
+                }
                 ++kind;
             }
             ++index;
