@@ -33,125 +33,104 @@ namespace reverse {
 
 namespace {
 
-// Pixel x of the result is pixel x + shift of the pair (high, low), where
-// low holds the 64 pixels that follow high's; for one word or two.
-template <typename Word>
-inline Word PixelsAhead(Word high, Word low, int shift) {
-    return (high << shift) | (low >> (kWordPixels - shift));
-}
-// Pixel x of the result is pixel x - shift of the pair (previous, current).
-template <typename Word>
-inline Word PixelsBehind(Word previous, Word current, int shift) {
-    return (current >> shift) | (previous << (kWordPixels - shift));
-}
+// The vector helpers take and give vectors by address, so that a 32-byte
+// one never crosses a call compiled without AVX.
+#if defined(__GNUC__) || defined(__clang__)
+#define REVERSE_INLINE inline __attribute__((always_inline))
+#else
+#define REVERSE_INLINE inline
+#endif
+
+// The row pass works a word of several rows at once, one row in each
+// 64-bit lane of a vector: two with 16-byte vectors, four with 32-byte
+// ones where the processor has AVX2.
+template <typename Vector>
+constexpr int32_t kLanesOf = static_cast<int32_t>(sizeof(Vector) / sizeof(uint64_t));
 
 // Pixels that end 10 clear pixels, from the clear pixels of a word and of
-// the word before it; the previous word's parts need be right only in
-// their last few pixels, which is all that the shifts bring in.
-template <typename Word>
-inline Word EndsOfTen(Word previousClear, Word clear) {
-    const Word clear2 = clear & PixelsBehind(previousClear, clear, 1);
-    const Word previousClear2 = previousClear & (previousClear >> 1);
-    const Word clear4 = clear2 & PixelsBehind(previousClear2, clear2, 2);
-    const Word previousClear4 = previousClear2 & (previousClear2 >> 2);
-    const Word clear8 = clear4 & PixelsBehind(previousClear4, clear4, 4);
-    return clear8 & PixelsBehind(previousClear2, clear2, 8);
+// the word before it, in each lane; the previous word's parts need be
+// right only in their last few pixels, which is all that the shifts bring
+// in.
+template <typename Vector>
+REVERSE_INLINE void EndsOfTen(Vector *ends, const Vector &previousClear, const Vector &clear) {
+    const Vector clear2 = clear & ((clear >> 1) | (previousClear << 63));
+    const Vector previousClear2 = previousClear & (previousClear >> 1);
+    const Vector clear4 = clear2 & ((clear2 >> 2) | (previousClear2 << 62));
+    const Vector previousClear4 = previousClear2 & (previousClear2 >> 2);
+    const Vector clear8 = clear4 & ((clear4 >> 4) | (previousClear4 << 60));
+    *ends = clear8 & ((clear2 >> 8) | (previousClear2 << 56));
 }
 
-// One row of a pair, loaded a word at a time from its end; a missing row
-// loads as all set.
-struct RowCursor {
-    const uint8_t *row;
-    uint64_t pixels;  // the word in hand, pixel order
-    uint64_t clear;   // its clear pixels inside the row
-};
-
-// Words before a row's last are whole and lie inside the row.
-inline void StepBack(RowCursor *cursor, int32_t word) {
-    if (cursor->row == nullptr || word < 0) {
-        cursor->pixels = ~0ull;
-    } else {
-        cursor->pixels = LoadPixelWord(cursor->row, word * kWordBytes, kWordBytes);
-    }
-    cursor->clear = ~cursor->pixels;
+template <typename Vector>
+REVERSE_INLINE bool NoBitSet(const Vector &v) {
+    uint64_t any = 0;
+    for (size_t lane = 0; lane < sizeof(Vector) / sizeof(uint64_t); ++lane) any |= v[lane];
+    return any == 0;
 }
 
-// True for a word that is all set or all clear: it holds no short run,
-// and it passes a carry on exactly when it is clear (a wholly clear word
-// lies in a run of 64 or more).
-inline bool IsUniform(uint64_t clear) {
-    return clear + 1 <= 1;
-}
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define REVERSE_HAVE_AVX2_PATH 1
+// Four words, for the passes compiled for AVX2.
+typedef uint64_t WideLanes __attribute__((vector_size(32)));
+#endif
 
-// The row pass on two rows at once (the second may be null), one in each
-// lane, from the rows' last words to their first. In each lane the words
-// form one long number, pixel 0 the most significant; the last pixels of
-// long runs are added to the clear pixels, the carry going from a word to
-// the one before it.
-void CloseRowPair(uint8_t *first, uint8_t *second, int32_t width) {
+// The row pass on a group of rows, one in each lane, from the rows' last
+// words to their first. In each lane the words form one long number,
+// pixel 0 the most significant; the last pixels of long runs are added to
+// the clear pixels, the carry going from a word to the one before it. A
+// word that is all set or all clear holds no short run, and it passes a
+// carry on exactly when it is clear (it lies in a run of 64 or more). A
+// row may stand in more than one lane: each lane then writes the same.
+template <typename Vector>
+REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
+    constexpr int32_t kLanes = kLanesOf<Vector>;
     const int32_t rowBytes = RowBytes(width);
     const int32_t last = RowWords(rowBytes) - 1;
     const int32_t lastCount = WordByteCount(rowBytes, last);
     const uint64_t inside = InsidePixels(width, last);
-    RowCursor a{first, LoadPixelWord(first, last * kWordBytes, lastCount), 0};
-    RowCursor b{second, second != nullptr ? LoadPixelWord(second, last * kWordBytes, lastCount)
-                                          : ~0ull, 0};
-    a.clear = ~a.pixels & inside;
-    b.clear = ~b.pixels & inside;
-    WordLanes next = MakeLanes(0, 0);
-    WordLanes carry = MakeLanes(0, 0);
+    Vector pixels;  // word `word` of each row, pixel order
+    for (int32_t i = 0; i < kLanes; ++i)
+        pixels[i] = LoadPixelWord(rows[i], last * kWordBytes, lastCount);
+    Vector clear = ~pixels;
+    for (int32_t i = 0; i < kLanes; ++i) clear[i] &= inside;
+    const Vector zero = clear & ~clear;
+    const Vector one = zero + 1;
+    Vector next = zero;
+    Vector carry = zero;
     for (int32_t word = last; word >= 0; --word) {
-        const WordLanes clear = MakeLanes(a.clear, b.clear);
-        const uint64_t pixelsA = a.pixels;
-        const uint64_t pixelsB = b.pixels;
-        const bool uniform = IsUniform(a.clear) && IsUniform(b.clear);
-        StepBack(&a, word - 1);
-        StepBack(&b, word - 1);
-        if (uniform) {
-            carry = clear >> (kWordPixels - 1);
+        // Words before a row's last are whole and lie inside the row.
+        Vector previousPixels = ~zero;
+        if (word > 0) {
+            for (int32_t i = 0; i < kLanes; ++i)
+                previousPixels[i] = LoadPixelWord(rows[i], (word - 1) * kWordBytes, kWordBytes);
+        }
+        const Vector previous = ~previousPixels;
+        if (NoBitSet((clear + one) & ~one)) {  // every lane all set or all clear
+            carry = clear >> 63;
         } else {
-            const WordLanes previous = MakeLanes(a.clear, b.clear);
-            const WordLanes lastOfRun = clear & ~PixelsAhead(clear, next, 1);
-            const WordLanes partial = clear + (lastOfRun & EndsOfTen(previous, clear));
-            const WordLanes sum = partial + carry;
-            carry = (clear & ~sum) >> (kWordPixels - 1);
-            const WordLanes shortRuns = clear & sum;
+            Vector ends;
+            EndsOfTen(&ends, previous, clear);
+            const Vector lastOfRun = clear & ~((clear << 1) | (next >> 63));
+            const Vector sum = clear + (lastOfRun & ends) + carry;
+            carry = (clear & ~sum) >> 63;
+            const Vector shortRuns = clear & sum;
             const int32_t count = word == last ? lastCount : kWordBytes;
-            if (shortRuns[0] != 0) StorePixelWord(first, word * kWordBytes, count, pixelsA | shortRuns[0]);
-            if (shortRuns[1] != 0) StorePixelWord(second, word * kWordBytes, count, pixelsB | shortRuns[1]);
+            // Every lane is written, changed or not: a branch on each would
+            // be hard to foresee.
+            const Vector written = pixels | shortRuns;
+            for (int32_t i = 0; i < kLanes; ++i)
+                StorePixelWord(rows[i], word * kWordBytes, count, written[i]);
         }
         next = clear;
+        clear = previous;
+        pixels = previousPixels;
     }
-}
-
-// True when every pixel of the row is set.
-inline bool RowAllSet(const uint8_t *row, int32_t width) {
-    const int32_t wholeBytes = width / 8;
-    WordLanes all = MakeLanes(~0ull, ~0ull);
-    int32_t at = 0;
-    for (; at + 16 <= wholeBytes; at += 16) {
-        WordLanes v;
-        std::memcpy(&v, row + at, sizeof v);
-        all = all & v;
-    }
-    unsigned rest = 0xFF;
-    for (; at < wholeBytes; ++at) rest &= row[at];
-    if (width % 8 != 0) rest &= row[wholeBytes] | (0xFFu >> (width % 8));
-    return LanesEmpty(~all) && rest == 0xFF;
 }
 
 // The column pass works strips of up to this many bytes of each row
 // (4096 pixels), a strip at a time from the top row down, in vectors of
 // 16 bytes, or of 32 where the processor has AVX2.
 constexpr int32_t kStripBytes = 512;
-
-// Helpers of the column pass for either vector type; they take and give
-// vectors by address, so that the 32-byte one never crosses a call.
-#if defined(__GNUC__) || defined(__clang__)
-#define REVERSE_INLINE inline __attribute__((always_inline))
-#else
-#define REVERSE_INLINE inline
-#endif
 
 // The first count bytes at `at` (1 to the vector's size); the rest read
 // as set.
@@ -171,12 +150,6 @@ REVERSE_INLINE void StoreBytes(uint8_t *at, int32_t count, const Vector &v) {
     } else {
         std::memcpy(at, &v, static_cast<size_t>(count));
     }
-}
-template <typename Vector>
-REVERSE_INLINE bool NoBitSet(const Vector &v) {
-    uint64_t any = 0;
-    for (size_t lane = 0; lane < sizeof(Vector) / sizeof(uint64_t); ++lane) any |= v[lane];
-    return any == 0;
 }
 
 // What the column pass keeps of the rows above the one loaded, for each
@@ -322,31 +295,67 @@ void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height, int32
     CloseColumnStripWith<WordLanes>(mask, width, height, firstByte, stripBytes);
 }
 
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-#define REVERSE_HAVE_AVX2_PATH 1
-// The same with 32-byte vectors, for processors that have AVX2.
-typedef uint64_t WideLanes __attribute__((vector_size(32)));
+// True when every pixel of the row is set: its whole bytes are ANDed a
+// vector, then a word, then a byte at a time.
+template <typename Vector>
+REVERSE_INLINE bool RowAllSet(const uint8_t *row, int32_t width) {
+    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
+    const int32_t wholeBytes = width / 8;
+    int32_t at = 0;
+    if (wholeBytes >= kBytes) {
+        Vector all;
+        LoadBytes(&all, row, kBytes);
+        for (at = kBytes; at + kBytes <= wholeBytes; at += kBytes) {
+            Vector v;
+            LoadBytes(&v, row + at, kBytes);
+            all = all & v;
+        }
+        if (!NoBitSet(~all)) return false;
+    }
+    uint64_t rest = ~0ull;
+    for (; at + kWordBytes <= wholeBytes; at += kWordBytes) {
+        uint64_t word = 0;
+        std::memcpy(&word, row + at, sizeof word);
+        rest &= word;
+    }
+    for (; at < wholeBytes; ++at) rest &= 0xFFFFFFFFFFFFFF00ull | row[at];
+    if (width % 8 != 0) rest &= 0xFFFFFFFFFFFFFF00ull | row[wholeBytes] | (0xFFu >> (width % 8));
+    return rest == ~0ull;
+}
+
+// The row pass: rows that hold a clear pixel are worked a group at a
+// time; the rest need nothing. The last group is filled up with its first
+// row.
+template <typename Vector>
+REVERSE_INLINE void CloseRowsWith(uint8_t *const *mask, int32_t width, int32_t height) {
+    constexpr int32_t kLanes = kLanesOf<Vector>;
+    uint8_t *group[sizeof(Vector) / sizeof(uint64_t)] = {};
+    int32_t grouped = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        if (RowAllSet<Vector>(mask[y], width)) continue;
+        group[grouped++] = mask[y];
+        if (grouped == kLanes) {
+            CloseRowGroup<Vector>(group, width);
+            grouped = 0;
+        }
+    }
+    if (grouped == 0) return;
+    for (int32_t i = grouped; i < kLanes; ++i) group[i] = group[0];
+    CloseRowGroup<Vector>(group, width);
+}
+
+#ifdef REVERSE_HAVE_AVX2_PATH
+// The passes with 32-byte vectors, for processors that have AVX2.
 __attribute__((target("avx2"))) void CloseColumnStripAvx2(uint8_t *const *mask, int32_t width,
                                                           int32_t height, int32_t firstByte,
                                                           int32_t stripBytes) {
     CloseColumnStripWith<WideLanes>(mask, width, height, firstByte, stripBytes);
 }
-#endif
-
-// Rows that hold a clear pixel are worked in pairs; the rest need nothing.
-void CloseRows(uint8_t *const *mask, int32_t width, int32_t height) {
-    uint8_t *waiting = nullptr;
-    for (int32_t y = 0; y < height; ++y) {
-        if (RowAllSet(mask[y], width)) continue;
-        if (waiting == nullptr) {
-            waiting = mask[y];
-        } else {
-            CloseRowPair(waiting, mask[y], width);
-            waiting = nullptr;
-        }
-    }
-    if (waiting != nullptr) CloseRowPair(waiting, nullptr, width);
+__attribute__((target("avx2"))) void CloseRowsAvx2(uint8_t *const *mask, int32_t width,
+                                                   int32_t height) {
+    CloseRowsWith<WideLanes>(mask, width, height);
 }
+#endif
 
 // The column pass, with 32-byte vectors when avx2 is set (only where
 // the processor has AVX2).
@@ -365,9 +374,21 @@ void CloseColumns(uint8_t *const *mask, int32_t width, int32_t height, bool avx2
     (void)avx2;
 }
 
+// The row pass, four rows at a time when avx2 is set, two otherwise.
+void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
+#ifdef REVERSE_HAVE_AVX2_PATH
+    if (avx2) {
+        CloseRowsAvx2(mask, width, height);
+        return;
+    }
+#endif
+    (void)avx2;
+    CloseRowsWith<WordLanes>(mask, width, height);
+}
+
 void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
     if (width <= 0 || height <= 0) return;
-    CloseRows(mask, width, height);
+    CloseRows(mask, width, height, avx2);
     CloseColumns(mask, width, height, avx2);
 }
 
