@@ -162,13 +162,16 @@ struct ColumnHistory {
     Vector clear8[4][kVectors];   // rows y to y + 7 clear
     Vector kept[kVectors];        // row r - 10 kept
     Vector inside[kVectors];      // bits that are pixels of the image
+    uint8_t quiet[kVectors];      // rows without a clear pixel in the vector
 };
 
-// Rows without a clear pixel in the strip after which every entry of the
-// history is 0: the rings reach back to row r - 10, and each entry is 0
-// once a row it depends on has no clear pixel. From then on such rows
-// change nothing and are passed over.
-constexpr int32_t kQuietRows = 12;
+// A step is passed over when the row it loads and the 9 above it have no
+// clear pixel (in the strip, or in one vector of it). The row it would
+// write has nothing to set, and every value it would store is 0. The
+// entries it leaves alone hold 0 as well, having been made from one of
+// those rows by an earlier step, all but the kept pixels, which the next
+// step that runs only ANDs with another of those rows.
+constexpr int32_t kQuietRows = 10;
 
 // The bytes of vector v of a strip that holds `bytes` bytes.
 template <typename Vector>
@@ -192,6 +195,7 @@ struct ColumnStep {
     Vector *clear8Now;        // rows r - 7 to r clear
     const Vector *clear8Before;  // from row r - 9
     Vector *kept;             // row y - 1 kept, then row y
+    uint8_t *quiet;           // rows up to r - 1 without a clear pixel, at most kQuietRows
 };
 
 // The step on vector v of the strip, of count bytes, with `inside` the
@@ -203,6 +207,16 @@ REVERSE_INLINE void StepColumns(const ColumnStep<Vector> &step, int32_t v, int32
     Vector pixels;
     LoadBytes(&pixels, step.loaded + v * kBytes, count);
     Vector clear2 = ~pixels & inside;
+    // Each vector's columns carry their own values, so a quiet vector is
+    // passed over like a quiet row.
+    if (!NoBitSet(clear2)) {
+        step.quiet[v] = 0;
+    } else if (step.quiet[v] < kQuietRows - 1) {
+        ++step.quiet[v];
+    } else {
+        step.quiet[v] = kQuietRows;
+        return;
+    }
     if (step.above != nullptr) {
         Vector above;
         LoadBytes(&above, step.above + v * kBytes, count);
@@ -236,12 +250,13 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
     const int32_t vectors = (stripBytes + kBytes - 1) / kBytes;
     ColumnHistory<Vector> h;
     std::memset(&h, 0, sizeof h);
+    std::memset(h.quiet, kQuietRows, sizeof h.quiet);  // the rows above the image are set
     for (int32_t v = 0; v < vectors; ++v) {
         uint8_t inside[sizeof(Vector)] = {};
         for (int32_t b = 0; b < VectorByteCount<Vector>(stripBytes, v); ++b) {
             const int32_t at = firstByte + v * kBytes + b;
             const int32_t pixels = width - at * 8;
-            inside[b] = pixels >= 8 ? 0xFF : static_cast<uint8_t>(0xFF00 >> pixels);
+            inside[b] = static_cast<uint8_t>(pixels >= 8 ? 0xFF : 0xFF00 >> pixels);
         }
         std::memcpy(&h.inside[v], inside, sizeof inside);
     }
@@ -270,7 +285,8 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
                                 r >= kReach ? mask[r - kReach] + firstByte : nullptr,
                                 h.clear2[(r - 1) & 3], h.clear2[(r - 3) & 3],
                                 h.clear4[(r - 3) & 7], h.clear4[(r - 7) & 7],
-                                h.clear8[(r - 7) & 3], h.clear8[(r - 9) & 3], h.kept};
+                                h.clear8[(r - 7) & 3], h.clear8[(r - 9) & 3], h.kept,
+                                h.quiet};
         for (int32_t v = 0; v < last; ++v) StepColumns(step, v, kBytes, all);
         StepColumns(step, last, lastCount, h.inside[last]);
     }
