@@ -202,11 +202,12 @@ struct ColumnStep {
 // bits that are pixels of the image.
 template <typename Vector>
 REVERSE_INLINE void StepColumns(const ColumnStep<Vector> &step, int32_t v, int32_t count,
-                                const Vector &inside) {
+                                const Vector &inside, Vector *anyClear) {
     constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
     Vector pixels;
     LoadBytes(&pixels, step.loaded + v * kBytes, count);
     Vector clear2 = ~pixels & inside;
+    *anyClear = *anyClear | clear2;
     // Each vector's columns carry their own values, so a quiet vector is
     // passed over like a quiet row.
     if (!NoBitSet(clear2)) {
@@ -269,17 +270,22 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
     int32_t quiet = kQuietRows;  // the rows above the image are set
     for (int32_t r = 0; r < height; ++r) {
         const uint8_t *loaded = mask[r] + firstByte;
-        Vector anyClear = ~all;
-        for (int32_t v = 0; v < last; ++v) {
+        // Next to a quiet row the row is tested first, as it may be passed
+        // over; elsewhere it is tested while it is worked.
+        const bool tested = quiet > 0;
+        if (tested) {
+            Vector anyClear = ~all;
+            for (int32_t v = 0; v < last; ++v) {
+                Vector pixels;
+                LoadBytes(&pixels, loaded + v * kBytes, kBytes);
+                anyClear = anyClear | ~pixels;
+            }
             Vector pixels;
-            LoadBytes(&pixels, loaded + v * kBytes, kBytes);
-            anyClear = anyClear | ~pixels;
+            LoadBytes(&pixels, loaded + last * kBytes, lastCount);
+            anyClear = anyClear | (~pixels & h.inside[last]);
+            quiet = NoBitSet(anyClear) ? quiet + 1 : 0;
+            if (quiet >= kQuietRows) continue;
         }
-        Vector pixels;
-        LoadBytes(&pixels, loaded + last * kBytes, lastCount);
-        anyClear = anyClear | (~pixels & h.inside[last]);
-        quiet = NoBitSet(anyClear) ? quiet + 1 : 0;
-        if (quiet >= kQuietRows) continue;
 
         ColumnStep<Vector> step{loaded, r > 0 ? mask[r - 1] + firstByte : nullptr,
                                 r >= kReach ? mask[r - kReach] + firstByte : nullptr,
@@ -287,8 +293,10 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
                                 h.clear4[(r - 3) & 7], h.clear4[(r - 7) & 7],
                                 h.clear8[(r - 7) & 3], h.clear8[(r - 9) & 3], h.kept,
                                 h.quiet};
-        for (int32_t v = 0; v < last; ++v) StepColumns(step, v, kBytes, all);
-        StepColumns(step, last, lastCount, h.inside[last]);
+        Vector anyClear = ~all;
+        for (int32_t v = 0; v < last; ++v) StepColumns(step, v, kBytes, all, &anyClear);
+        StepColumns(step, last, lastCount, h.inside[last], &anyClear);
+        if (!tested) quiet = NoBitSet(anyClear) ? 1 : 0;
     }
     // The last 9 rows start no 10 clear pixels of their own.
     for (int32_t y = height - kReach > 0 ? height - kReach : 0; y < height; ++y) {
