@@ -64,7 +64,7 @@ REVERSE_INLINE void EndsOfTen(Vector *ends, const Vector &previousClear, const V
 template <typename Vector>
 REVERSE_INLINE bool NoBitSet(const Vector &v) {
     uint64_t any = 0;
-    for (size_t lane = 0; lane < sizeof(Vector) / sizeof(uint64_t); ++lane) any |= v[lane];
+    for (int32_t lane = 0; lane < kLanesOf<Vector>; ++lane) any |= v[lane];
     return any == 0;
 }
 
@@ -94,7 +94,7 @@ REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
     Vector clear = ~pixels;
     for (int32_t i = 0; i < kLanes; ++i) clear[i] &= inside;
     const Vector zero = clear & ~clear;
-    const Vector one = zero + 1;
+    const Vector one = ~zero >> 63;
     Vector next = zero;
     Vector carry = zero;
     for (int32_t word = last; word >= 0; --word) {
@@ -428,9 +428,10 @@ void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height, bo
  *           along a row may still be shorter than 10 afterwards. A width
  *           or height of 0 or less leaves the mask as it is. Only the
  *           pixel bytes of each row are read and written, and the spare
- *           bits of the last byte keep their values. Uses no memory but a
- *           few kilobytes of stack. The column pass works 32 bytes of a
- *           row at a time where the processor has AVX2, 16 elsewhere.
+ *           bits of the last byte keep their values. Uses no memory but
+ *           about ten kilobytes of stack. Where the processor has AVX2
+ *           the row pass works four rows at a time and the column pass
+ *           32 bytes of a row; elsewhere two rows and 16 bytes.
  */
 void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height) {
 #ifdef REVERSE_HAVE_AVX2_PATH
