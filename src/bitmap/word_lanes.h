@@ -3,7 +3,7 @@
 // The column passes treat every column of a word alike, so they can work
 // several words with each instruction. WordLanes holds two words; with GCC
 // and clang it is a vector type (one SSE2 register on x86-64), elsewhere a
-// plain pair with the same operators.
+// plain pair with the same operators (lane-wise, + wrapping in each lane).
 #ifndef REVERSE_BITMAP_WORD_LANES_H
 #define REVERSE_BITMAP_WORD_LANES_H
 
@@ -25,6 +25,7 @@ struct WordLanes {
 inline WordLanes operator&(WordLanes a, WordLanes b) { return {{a[0] & b[0], a[1] & b[1]}}; }
 inline WordLanes operator|(WordLanes a, WordLanes b) { return {{a[0] | b[0], a[1] | b[1]}}; }
 inline WordLanes operator~(WordLanes a) { return {{~a[0], ~a[1]}}; }
+inline WordLanes operator+(WordLanes a, WordLanes b) { return {{a[0] + b[0], a[1] + b[1]}}; }
 inline WordLanes operator<<(WordLanes a, int n) { return {{a[0] << n, a[1] << n}}; }
 inline WordLanes operator>>(WordLanes a, int n) { return {{a[0] >> n, a[1] >> n}}; }
 inline WordLanes MakeLanes(uint64_t first, uint64_t second) { return {{first, second}}; }

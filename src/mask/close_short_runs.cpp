@@ -4,14 +4,23 @@
 // runs shorter than 10 pixels along a row or a column; setting them leaves
 // only the thick ink areas, such as the dark ground of a banner, clear.
 //
-// A clear pixel lies in a run of 10 or more exactly when some 10
-// consecutive clear pixels of its line, all inside the image, include it.
-// So each pass is an opening of the clear pixels by a line of 10: first
-// the places where 10 clear pixels start (an AND of shifted copies, built
-// up as 2, 4, 8, 10), then every pixel within 9 after such a start (an OR,
-// built up the same way). The pixels that are clear but not kept are the
-// short runs, and they are set. Pixels outside the image count as set, so
-// runs that touch an edge are measured to the edge and no further.
+// A clear run is long (10 pixels or more) exactly when it holds 10
+// consecutive clear pixels; then every pixel of it is kept, and every
+// clear pixel of a short run is set. Pixels outside the image count as
+// set, so runs that touch an edge are measured to the edge and no further.
+//
+// Row pass: the pixels at which 10 clear pixels end are an AND of shifted
+// copies of the clear pixels (built up as 2, 4, 8, 10); the last pixel of
+// a run is such an end exactly when the run is long. Read as one long
+// number, most significant pixel first, a row plus these last pixels
+// carries through each long run and clears it, while short runs stay as
+// they are: the clear pixels of the sum are the short runs. The words of a
+// row are added from its end to its start, the carry passing between them.
+//
+// Column pass: down a column, a clear pixel is kept when it starts 10
+// clear pixels or when the pixel above it is clear and kept. The first
+// needs the 9 rows below, so the pass sweeps down the rows of a strip,
+// loading row r and writing row r - 9, whose fate is then known.
 #include <cstdint>
 #include <cstring>
 
@@ -24,215 +33,387 @@ namespace reverse {
 
 namespace {
 
-// Columns are worked in strips of this many words (512 pixels), a strip at
-// a time from the top row to the bottom one.
-constexpr int32_t kStripWords = 8;
-// Rows of each intermediate that the column pass keeps: a power of two
-// above the 9 rows that the opening reaches back.
-constexpr int32_t kHistoryRows = 16;
+// The vector helpers take and give vectors by address, so that a 32-byte
+// one never crosses a call compiled without AVX.
+#if defined(__GNUC__) || defined(__clang__)
+#define REVERSE_INLINE inline __attribute__((always_inline))
+#else
+#define REVERSE_INLINE inline
+#endif
 
-// Pixel x of the result is pixel x + shift of the pair (high, low), where
-// low holds the 64 pixels that follow high's; for one word or two.
-template <typename Word>
-inline Word Ahead(Word high, Word low, int shift) {
-    return (high << shift) | (low >> (kWordPixels - shift));
-}
-template <typename Word>
-inline Word Behind(Word previous, Word current, int shift) {
-    return (current >> shift) | (previous << (kWordPixels - shift));
-}
+// The row pass works a word of several rows at once, one row in each
+// 64-bit lane of a vector: two with 16-byte vectors, four with 32-byte
+// ones where the processor has AVX2.
+template <typename Vector>
+constexpr int32_t kLanesOf = static_cast<int32_t>(sizeof(Vector) / sizeof(uint64_t));
 
-// The pixels of a word at which 10 clear pixels start, from the clear
-// pixels of the word and of the word after it. Pixel x of clear2 is set
-// when x and x + 1 are clear, and so on; the following word's parts need
-// be right only in their first few pixels, which is all that the shifts
-// bring in.
-template <typename Word>
-inline Word StartsOfTen(Word clear, Word nextClear) {
-    const Word clear2 = clear & Ahead(clear, nextClear, 1);
-    const Word nextClear2 = nextClear & (nextClear << 1);
-    const Word clear4 = clear2 & Ahead(clear2, nextClear2, 2);
-    const Word nextClear4 = nextClear2 & (nextClear2 << 2);
-    const Word clear8 = clear4 & Ahead(clear4, nextClear4, 4);
-    return clear8 & Ahead(clear2, nextClear2, 8);
+// Pixels that end 10 clear pixels, from the clear pixels of a word and of
+// the word before it, in each lane; the previous word's parts need be
+// right only in their last few pixels, which is all that the shifts bring
+// in.
+template <typename Vector>
+REVERSE_INLINE void EndsOfTen(Vector *ends, const Vector &previousClear, const Vector &clear) {
+    const Vector clear2 = clear & ((clear >> 1) | (previousClear << 63));
+    const Vector previousClear2 = previousClear & (previousClear >> 1);
+    const Vector clear4 = clear2 & ((clear2 >> 2) | (previousClear2 << 62));
+    const Vector previousClear4 = previousClear2 & (previousClear2 >> 2);
+    const Vector clear8 = clear4 & ((clear4 >> 4) | (previousClear4 << 60));
+    *ends = clear8 & ((clear2 >> 8) | (previousClear2 << 56));
 }
 
-// The pixels of a word that lie within 9 after a start, from the starts
-// of the word and of the word before it.
-template <typename Word>
-inline Word WithinTenOfStart(Word previousStarts, Word starts) {
-    const Word spread2 = starts | Behind(previousStarts, starts, 1);
-    const Word previousSpread2 = previousStarts | (previousStarts >> 1);
-    const Word spread4 = spread2 | Behind(previousSpread2, spread2, 2);
-    const Word previousSpread4 = previousSpread2 | (previousSpread2 >> 2);
-    const Word spread8 = spread4 | Behind(previousSpread4, spread4, 4);
-    return spread8 | Behind(previousSpread2, spread2, 8);
+template <typename Vector>
+REVERSE_INLINE bool NoBitSet(const Vector &v) {
+    uint64_t any = 0;
+    for (int32_t lane = 0; lane < kLanesOf<Vector>; ++lane) any |= v[lane];
+    return any == 0;
 }
 
-// Word `word` of a row in pixel order, and its clear pixels inside the
-// row (none past its end).
-inline void LoadRowWord(const uint8_t *row, int32_t width, int32_t word, uint64_t *pixels,
-                        uint64_t *clear) {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define REVERSE_HAVE_AVX2_PATH 1
+// Four words, for the passes compiled for AVX2.
+typedef uint64_t WideLanes __attribute__((vector_size(32)));
+#endif
+
+// The row pass on a group of rows, one in each lane, from the rows' last
+// words to their first. In each lane the words form one long number,
+// pixel 0 the most significant; the last pixels of long runs are added to
+// the clear pixels, the carry going from a word to the one before it. A
+// word that is all set or all clear holds no short run, and it passes a
+// carry on exactly when it is clear (it lies in a run of 64 or more). A
+// row may stand in more than one lane: each lane then writes the same.
+template <typename Vector>
+REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
+    constexpr int32_t kLanes = kLanesOf<Vector>;
     const int32_t rowBytes = RowBytes(width);
-    if (row == nullptr || word >= RowWords(rowBytes)) {
-        *pixels = 0;
-        *clear = 0;
-    } else if (word < width / kWordPixels) {
-        *pixels = LoadPixelWord(row, word * kWordBytes, kWordBytes);
-        *clear = ~*pixels;
+    const int32_t last = RowWords(rowBytes) - 1;
+    const int32_t lastCount = WordByteCount(rowBytes, last);
+    const uint64_t inside = InsidePixels(width, last);
+    Vector pixels;  // word `word` of each row, pixel order
+    for (int32_t i = 0; i < kLanes; ++i)
+        pixels[i] = LoadPixelWord(rows[i], last * kWordBytes, lastCount);
+    Vector clear = ~pixels;
+    for (int32_t i = 0; i < kLanes; ++i) clear[i] &= inside;
+    const Vector zero = clear & ~clear;
+    const Vector one = ~zero >> 63;
+    Vector next = zero;
+    Vector carry = zero;
+    for (int32_t word = last; word >= 0; --word) {
+        // Words before a row's last are whole and lie inside the row.
+        Vector previousPixels = ~zero;
+        if (word > 0) {
+            for (int32_t i = 0; i < kLanes; ++i)
+                previousPixels[i] = LoadPixelWord(rows[i], (word - 1) * kWordBytes, kWordBytes);
+        }
+        const Vector previous = ~previousPixels;
+        if (NoBitSet((clear + one) & ~one)) {  // every lane all set or all clear
+            carry = clear >> 63;
+        } else {
+            Vector ends;
+            EndsOfTen(&ends, previous, clear);
+            const Vector lastOfRun = clear & ~((clear << 1) | (next >> 63));
+            const Vector sum = clear + (lastOfRun & ends) + carry;
+            carry = (clear & ~sum) >> 63;
+            const Vector shortRuns = clear & sum;
+            const int32_t count = word == last ? lastCount : kWordBytes;
+            // Every lane is written, changed or not: a branch on each would
+            // be hard to foresee.
+            const Vector written = pixels | shortRuns;
+            for (int32_t i = 0; i < kLanes; ++i)
+                StorePixelWord(rows[i], word * kWordBytes, count, written[i]);
+        }
+        next = clear;
+        clear = previous;
+        pixels = previousPixels;
+    }
+}
+
+// The column pass works strips of up to this many bytes of each row
+// (4096 pixels), a strip at a time from the top row down, in vectors of
+// 16 bytes, or of 32 where the processor has AVX2.
+constexpr int32_t kStripBytes = 512;
+
+// The first count bytes at `at` (1 to the vector's size); the rest read
+// as set.
+template <typename Vector>
+REVERSE_INLINE void LoadBytes(Vector *v, const uint8_t *at, int32_t count) {
+    if (count == static_cast<int32_t>(sizeof(Vector))) {
+        std::memcpy(v, at, sizeof(Vector));  // the common case, inlined
     } else {
-        *pixels = LoadPixelWord(row, word * kWordBytes, WordByteCount(rowBytes, word));
-        *clear = ~*pixels & InsidePixels(width, word);
+        std::memset(v, 0xFF, sizeof(Vector));
+        std::memcpy(v, at, static_cast<size_t>(count));
+    }
+}
+template <typename Vector>
+REVERSE_INLINE void StoreBytes(uint8_t *at, int32_t count, const Vector &v) {
+    if (count == static_cast<int32_t>(sizeof(Vector))) {
+        std::memcpy(at, &v, sizeof(Vector));
+    } else {
+        std::memcpy(at, &v, static_cast<size_t>(count));
     }
 }
 
-// The row pass on two rows at once (the second may be null), one in each
-// lane: the clear pixels of each word and of the word after it give the
-// starts of 10 clear pixels; those of each word and of the word before it
-// give the kept ones. The rest of the clear pixels are set.
-void CloseRowPair(uint8_t *first, uint8_t *second, int32_t width) {
-    const int32_t rowBytes = RowBytes(width);
-    const int32_t words = RowWords(rowBytes);
-    const int32_t fullWords = width / kWordPixels;
-    uint64_t pixels0 = 0;
-    uint64_t clear0 = 0;
-    uint64_t pixels1 = 0;
-    uint64_t clear1 = 0;
-    LoadRowWord(first, width, 0, &pixels0, &clear0);
-    LoadRowWord(second, width, 0, &pixels1, &clear1);
-    WordLanes previousStarts = MakeLanes(0, 0);
-    for (int32_t word = 0; word < words; ++word) {
-        uint64_t nextPixels0 = 0;
-        uint64_t nextClear0 = 0;
-        uint64_t nextPixels1 = 0;
-        uint64_t nextClear1 = 0;
-        if (word + 1 < fullWords) {
-            const int32_t next = (word + 1) * kWordBytes;
-            nextPixels0 = LoadPixelWord(first, next, kWordBytes);
-            nextClear0 = ~nextPixels0;
-            if (second != nullptr) {
-                nextPixels1 = LoadPixelWord(second, next, kWordBytes);
-                nextClear1 = ~nextPixels1;
-            }
-        } else {
-            LoadRowWord(first, width, word + 1, &nextPixels0, &nextClear0);
-            LoadRowWord(second, width, word + 1, &nextPixels1, &nextClear1);
-        }
-        // The first 9 pixels of the next word: with them clear, every pixel
-        // of a wholly clear word starts 10 clear pixels.
-        constexpr uint64_t kNextNine = 0xFF80000000000000ull;
-        if ((clear0 | clear1) == 0) {  // no ink: nothing starts, nothing to set
-            previousStarts = MakeLanes(0, 0);
-        } else if ((clear0 & clear1) == ~0ull && (nextClear0 & nextClear1 & kNextNine) == kNextNine) {
-            previousStarts = MakeLanes(~0ull, ~0ull);  // all ink, all kept
-        } else {
-            const WordLanes clear = MakeLanes(clear0, clear1);
-            const WordLanes starts = StartsOfTen(clear, MakeLanes(nextClear0, nextClear1));
-            const WordLanes shortRuns = clear & ~WithinTenOfStart(previousStarts, starts);
-            previousStarts = starts;
-            const int32_t at = word * kWordBytes;
-            const int32_t count = word < fullWords ? kWordBytes : WordByteCount(rowBytes, word);
-            if (shortRuns[0] != 0) StorePixelWord(first, at, count, pixels0 | shortRuns[0]);
-            if (shortRuns[1] != 0) StorePixelWord(second, at, count, pixels1 | shortRuns[1]);
-        }
-        pixels0 = nextPixels0;
-        clear0 = nextClear0;
-        pixels1 = nextPixels1;
-        clear1 = nextClear1;
-    }
-}
-
-// The rows' history for one strip of the column pass; entry y % 16 holds
-// row y's words.
-constexpr int32_t kStripLanes = kStripWords / kLaneWords;
-struct StripHistory {
-    WordLanes pixels[kHistoryRows][kStripLanes];   // the mask as loaded
-    WordLanes clear2[kHistoryRows][kStripLanes];   // rows y and y + 1 clear
-    WordLanes clear4[kHistoryRows][kStripLanes];   // rows y to y + 3 clear
-    WordLanes clear8[kHistoryRows][kStripLanes];   // rows y to y + 7 clear
-    WordLanes starts[kHistoryRows][kStripLanes];   // rows y to y + 9 clear
-    WordLanes spread2[kHistoryRows][kStripLanes];  // a start at y - 1 to y
-    WordLanes spread4[kHistoryRows][kStripLanes];  // a start at y - 3 to y
+// What the column pass keeps of the rows above the one loaded, for each
+// vector of a strip; the rings are indexed by row modulo their length.
+template <typename Vector>
+struct ColumnHistory {
+    static constexpr size_t kVectors = static_cast<size_t>(kStripBytes) / sizeof(Vector);
+    Vector clear2[4][kVectors];   // rows y and y + 1 clear
+    Vector clear4[8][kVectors];   // rows y to y + 3 clear
+    Vector clear8[4][kVectors];   // rows y to y + 7 clear
+    Vector kept[kVectors];        // row r - 10 kept
+    Vector inside[kVectors];      // bits that are pixels of the image
+    uint8_t quiet[kVectors];      // rows without a clear pixel in the vector
 };
 
-inline int32_t Slot(int32_t y) {
-    return static_cast<int32_t>(static_cast<uint32_t>(y) & (kHistoryRows - 1));
+// A step is passed over when the row it loads and the 9 above it have no
+// clear pixel (in the strip, or in one vector of it). The row it would
+// write has nothing to set, and every value it would store is 0. The
+// entries it leaves alone hold 0 as well, having been made from one of
+// those rows by an earlier step, all but the kept pixels, which the next
+// step that runs only ANDs with another of those rows.
+constexpr int32_t kQuietRows = 10;
+
+// The bytes of vector v of a strip that holds `bytes` bytes.
+template <typename Vector>
+REVERSE_INLINE int32_t VectorByteCount(int32_t bytes, int32_t v) {
+    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
+    const int32_t rest = bytes - v * kBytes;
+    return rest < kBytes ? rest : kBytes;
 }
 
-// Rows without a clear pixel in the strip after which every entry of the
-// history is 0, so that a further such row changes nothing: the values
-// that a step writes depend on the 13 rows up to the one loaded, and the
-// history reaches 16 steps back.
-constexpr int32_t kQuietRows = 32;
+// One step of the column pass: row r is loaded, row r - 9 (null above
+// the image) written; the ring entries are those of the step's rows.
+template <typename Vector>
+struct ColumnStep {
+    const uint8_t *loaded;    // row r
+    const uint8_t *above;     // row r - 1, or null above the image
+    uint8_t *written;         // row y = r - 9, or null above the image
+    Vector *clear2Now;        // rows r - 1 and r clear
+    const Vector *clear2Before;  // from row r - 3
+    Vector *clear4Now;        // rows r - 3 to r clear
+    const Vector *clear4Before;  // from row r - 7
+    Vector *clear8Now;        // rows r - 7 to r clear
+    const Vector *clear8Before;  // from row r - 9
+    Vector *kept;             // row y - 1 kept, then row y
+    uint8_t *quiet;           // rows up to r - 1 without a clear pixel, at most kQuietRows
+};
 
-// The column pass on the columns of words firstWord to firstWord +
-// stripWords - 1. Words are kept in memory order, since every column of a
-// word is worked alike. Row r is loaded at step r and row r - 9, whose
-// opening is then complete, is written back; rows above the image and
-// below it count as set. Words of the strip past the row's end load as 0
-// and count as set.
-void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height,
-                      int32_t firstWord, int32_t stripWords) {
-    const int32_t rowBytes = RowBytes(width);
-    const int32_t firstByte = firstWord * kWordBytes;
-    const int32_t stripBytes =
-        (rowBytes - firstByte < stripWords * kWordBytes) ? rowBytes - firstByte
-                                                         : stripWords * kWordBytes;
-    constexpr int32_t kFullStripBytes = kStripWords * kWordBytes;
-    uint64_t insideWords[kStripWords];
-    for (int32_t w = 0; w < kStripWords; ++w)
-        insideWords[w] = SwapToPixelOrder(InsidePixels(width, firstWord + w));
-    WordLanes inside[kStripLanes];
-    std::memcpy(inside, insideWords, sizeof inside);
+// The step on vector v of the strip, of count bytes, with `inside` the
+// bits that are pixels of the image.
+template <typename Vector>
+REVERSE_INLINE void StepColumns(const ColumnStep<Vector> &step, int32_t v, int32_t count,
+                                const Vector &inside, Vector *anyClear) {
+    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
+    Vector pixels;
+    LoadBytes(&pixels, step.loaded + v * kBytes, count);
+    Vector clear2 = ~pixels & inside;
+    *anyClear = *anyClear | clear2;
+    // Each vector's columns carry their own values, so a quiet vector is
+    // passed over like a quiet row.
+    if (!NoBitSet(clear2)) {
+        step.quiet[v] = 0;
+    } else if (step.quiet[v] < kQuietRows - 1) {
+        ++step.quiet[v];
+    } else {
+        step.quiet[v] = kQuietRows;
+        return;
+    }
+    if (step.above != nullptr) {
+        Vector above;
+        LoadBytes(&above, step.above + v * kBytes, count);
+        clear2 = clear2 & ~above;
+    } else {
+        clear2 = clear2 & ~inside;
+    }
+    const Vector clear4 = step.clear2Before[v] & clear2;
+    const Vector clear8 = step.clear4Before[v] & clear4;
+    const Vector starts = step.clear8Before[v] & clear2;  // rows y to y + 9 clear
+    step.clear2Now[v] = clear2;
+    step.clear4Now[v] = clear4;
+    step.clear8Now[v] = clear8;
+    if (step.written == nullptr) return;
+    Vector own;
+    LoadBytes(&own, step.written + v * kBytes, count);
+    const Vector ownClear = ~own & inside;
+    const Vector kept = ownClear & (starts | step.kept[v]);
+    step.kept[v] = kept;
+    const Vector shortRuns = ownClear & ~kept;
+    if (!NoBitSet(shortRuns)) StoreBytes(step.written + v * kBytes, count, own | shortRuns);
+}
 
-    StripHistory history;
-    std::memset(&history, 0, sizeof history);
-    std::memset(history.pixels, 0xFF, sizeof history.pixels);
+// The column pass on bytes firstByte to firstByte + stripBytes - 1 of
+// every row. Bits are kept in memory order, since every column is worked
+// alike.
+template <typename Vector>
+REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, int32_t height,
+                                         int32_t firstByte, int32_t stripBytes) {
+    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
+    const int32_t vectors = (stripBytes + kBytes - 1) / kBytes;
+    ColumnHistory<Vector> h;
+    std::memset(&h, 0, sizeof h);
+    std::memset(h.quiet, kQuietRows, sizeof h.quiet);  // the rows above the image are set
+    for (int32_t v = 0; v < vectors; ++v) {
+        uint8_t inside[sizeof(Vector)] = {};
+        for (int32_t b = 0; b < VectorByteCount<Vector>(stripBytes, v); ++b) {
+            const int32_t at = firstByte + v * kBytes + b;
+            const int32_t pixels = width - at * 8;
+            inside[b] = static_cast<uint8_t>(pixels >= 8 ? 0xFF : 0xFF00 >> pixels);
+        }
+        std::memcpy(&h.inside[v], inside, sizeof inside);
+    }
 
+    // Vectors before the last lie wholly inside the image.
+    const Vector all = ~(h.inside[0] & ~h.inside[0]);
+    const int32_t last = vectors - 1;
+    const int32_t lastCount = VectorByteCount<Vector>(stripBytes, last);
     constexpr int32_t kReach = 9;
     int32_t quiet = kQuietRows;  // the rows above the image are set
-    for (int32_t r = 0; r < height + kReach; ++r) {
-        WordLanes *loaded = history.pixels[Slot(r)];
-        if (r < height && stripBytes == kFullStripBytes) {
-            std::memcpy(loaded, mask[r] + firstByte, kFullStripBytes);
-        } else if (r < height) {
-            std::memset(loaded, 0, sizeof history.pixels[0]);
-            std::memcpy(loaded, mask[r] + firstByte, static_cast<size_t>(stripBytes));
-        } else {
-            std::memset(loaded, 0xFF, sizeof history.pixels[0]);
+    for (int32_t r = 0; r < height; ++r) {
+        const uint8_t *loaded = mask[r] + firstByte;
+        // Next to a quiet row the row is tested first, as it may be passed
+        // over; elsewhere it is tested while it is worked.
+        const bool tested = quiet > 0;
+        if (tested) {
+            Vector anyClear = ~all;
+            for (int32_t v = 0; v < last; ++v) {
+                Vector pixels;
+                LoadBytes(&pixels, loaded + v * kBytes, kBytes);
+                anyClear = anyClear | ~pixels;
+            }
+            Vector pixels;
+            LoadBytes(&pixels, loaded + last * kBytes, lastCount);
+            anyClear = anyClear | (~pixels & h.inside[last]);
+            quiet = NoBitSet(anyClear) ? quiet + 1 : 0;
+            if (quiet >= kQuietRows) continue;
         }
-        WordLanes anyClear = ~loaded[0] & inside[0];
-        for (int32_t l = 1; l < kStripLanes; ++l) anyClear = anyClear | (~loaded[l] & inside[l]);
-        quiet = LanesEmpty(anyClear) ? quiet + 1 : 0;
-        if (quiet >= kQuietRows) continue;  // nothing to compute, nothing to set
 
-        const int32_t y = r - kReach;
-        const WordLanes *above = history.pixels[Slot(r - 1)];
-        const WordLanes *own = history.pixels[Slot(y)];
-        WordLanes out[kStripLanes];
-        for (int32_t l = 0; l < kStripLanes; ++l) {
-            const WordLanes clear2 = ~above[l] & ~loaded[l] & inside[l];
-            history.clear2[Slot(r - 1)][l] = clear2;
-            const WordLanes clear4 = history.clear2[Slot(r - 3)][l] & clear2;
-            history.clear4[Slot(r - 3)][l] = clear4;
-            history.clear8[Slot(r - 7)][l] = history.clear4[Slot(r - 7)][l] & clear4;
-            const WordLanes starts = history.clear8[Slot(y)][l] & clear2;
-            history.starts[Slot(y)][l] = starts;
-            const WordLanes spread2 = starts | history.starts[Slot(y - 1)][l];
-            history.spread2[Slot(y)][l] = spread2;
-            const WordLanes spread4 = spread2 | history.spread2[Slot(y - 2)][l];
-            history.spread4[Slot(y)][l] = spread4;
-            const WordLanes kept =
-                spread4 | history.spread4[Slot(y - 4)][l] | history.spread2[Slot(y - 8)][l];
-            out[l] = own[l] | (~own[l] & inside[l] & ~kept);
-        }
-        if (y < 0) continue;
-        if (stripBytes == kFullStripBytes) {
-            std::memcpy(mask[y] + firstByte, out, kFullStripBytes);
-        } else {
-            std::memcpy(mask[y] + firstByte, out, static_cast<size_t>(stripBytes));
+        ColumnStep<Vector> step{loaded, r > 0 ? mask[r - 1] + firstByte : nullptr,
+                                r >= kReach ? mask[r - kReach] + firstByte : nullptr,
+                                h.clear2[(r - 1) & 3], h.clear2[(r - 3) & 3],
+                                h.clear4[(r - 3) & 7], h.clear4[(r - 7) & 7],
+                                h.clear8[(r - 7) & 3], h.clear8[(r - 9) & 3], h.kept,
+                                h.quiet};
+        Vector anyClear = ~all;
+        for (int32_t v = 0; v < last; ++v) StepColumns(step, v, kBytes, all, &anyClear);
+        StepColumns(step, last, lastCount, h.inside[last], &anyClear);
+        if (!tested) quiet = NoBitSet(anyClear) ? 1 : 0;
+    }
+    // The last 9 rows start no 10 clear pixels of their own.
+    for (int32_t y = height - kReach > 0 ? height - kReach : 0; y < height; ++y) {
+        uint8_t *written = mask[y] + firstByte;
+        for (int32_t v = 0; v < vectors; ++v) {
+            const int32_t count = VectorByteCount<Vector>(stripBytes, v);
+            Vector own;
+            LoadBytes(&own, written + v * kBytes, count);
+            const Vector ownClear = ~own & h.inside[v];
+            const Vector kept = ownClear & h.kept[v];
+            h.kept[v] = kept;
+            const Vector shortRuns = ownClear & ~kept;
+            if (!NoBitSet(shortRuns)) StoreBytes(written + v * kBytes, count, own | shortRuns);
         }
     }
+}
+
+void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height, int32_t firstByte,
+                      int32_t stripBytes) {
+    CloseColumnStripWith<WordLanes>(mask, width, height, firstByte, stripBytes);
+}
+
+// True when every pixel of the row is set: its whole bytes are ANDed a
+// vector, then a word, then a byte at a time.
+template <typename Vector>
+REVERSE_INLINE bool RowAllSet(const uint8_t *row, int32_t width) {
+    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
+    const int32_t wholeBytes = width / 8;
+    int32_t at = 0;
+    if (wholeBytes >= kBytes) {
+        Vector all;
+        LoadBytes(&all, row, kBytes);
+        for (at = kBytes; at + kBytes <= wholeBytes; at += kBytes) {
+            Vector v;
+            LoadBytes(&v, row + at, kBytes);
+            all = all & v;
+        }
+        if (!NoBitSet(~all)) return false;
+    }
+    uint64_t rest = ~0ull;
+    for (; at + kWordBytes <= wholeBytes; at += kWordBytes) {
+        uint64_t word = 0;
+        std::memcpy(&word, row + at, sizeof word);
+        rest &= word;
+    }
+    for (; at < wholeBytes; ++at) rest &= 0xFFFFFFFFFFFFFF00ull | row[at];
+    if (width % 8 != 0) rest &= 0xFFFFFFFFFFFFFF00ull | row[wholeBytes] | (0xFFu >> (width % 8));
+    return rest == ~0ull;
+}
+
+// The row pass: rows that hold a clear pixel are worked a group at a
+// time; the rest need nothing. The last group is filled up with its first
+// row.
+template <typename Vector>
+REVERSE_INLINE void CloseRowsWith(uint8_t *const *mask, int32_t width, int32_t height) {
+    constexpr int32_t kLanes = kLanesOf<Vector>;
+    uint8_t *group[sizeof(Vector) / sizeof(uint64_t)] = {};
+    int32_t grouped = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        if (RowAllSet<Vector>(mask[y], width)) continue;
+        group[grouped++] = mask[y];
+        if (grouped == kLanes) {
+            CloseRowGroup<Vector>(group, width);
+            grouped = 0;
+        }
+    }
+    if (grouped == 0) return;
+    for (int32_t i = grouped; i < kLanes; ++i) group[i] = group[0];
+    CloseRowGroup<Vector>(group, width);
+}
+
+#ifdef REVERSE_HAVE_AVX2_PATH
+// The passes with 32-byte vectors, for processors that have AVX2.
+__attribute__((target("avx2"))) void CloseColumnStripAvx2(uint8_t *const *mask, int32_t width,
+                                                          int32_t height, int32_t firstByte,
+                                                          int32_t stripBytes) {
+    CloseColumnStripWith<WideLanes>(mask, width, height, firstByte, stripBytes);
+}
+__attribute__((target("avx2"))) void CloseRowsAvx2(uint8_t *const *mask, int32_t width,
+                                                   int32_t height) {
+    CloseRowsWith<WideLanes>(mask, width, height);
+}
+#endif
+
+// The column pass, with 32-byte vectors when avx2 is set (only where
+// the processor has AVX2).
+void CloseColumns(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
+    const int32_t rowBytes = RowBytes(width);
+    for (int32_t first = 0; first < rowBytes; first += kStripBytes) {
+        const int32_t stripBytes = rowBytes - first < kStripBytes ? rowBytes - first : kStripBytes;
+#ifdef REVERSE_HAVE_AVX2_PATH
+        if (avx2) {
+            CloseColumnStripAvx2(mask, width, height, first, stripBytes);
+            continue;
+        }
+#endif
+        CloseColumnStrip(mask, width, height, first, stripBytes);
+    }
+    (void)avx2;
+}
+
+// The row pass, four rows at a time when avx2 is set, two otherwise.
+void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
+#ifdef REVERSE_HAVE_AVX2_PATH
+    if (avx2) {
+        CloseRowsAvx2(mask, width, height);
+        return;
+    }
+#endif
+    (void)avx2;
+    CloseRowsWith<WordLanes>(mask, width, height);
+}
+
+void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
+    if (width <= 0 || height <= 0) return;
+    CloseRows(mask, width, height, avx2);
+    CloseColumns(mask, width, height, avx2);
 }
 
 }  // namespace
@@ -247,18 +428,23 @@ void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height,
  *           along a row may still be shorter than 10 afterwards. A width
  *           or height of 0 or less leaves the mask as it is. Only the
  *           pixel bytes of each row are read and written, and the spare
- *           bits of the last byte keep their values. Uses no memory but a
- *           few kilobytes of stack.
+ *           bits of the last byte keep their values. Uses no memory but
+ *           about ten kilobytes of stack. Where the processor has AVX2
+ *           the row pass works four rows at a time and the column pass
+ *           32 bytes of a row; elsewhere two rows and 16 bytes.
  */
 void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0) return;
-    for (int32_t y = 0; y < height; y += 2)
-        CloseRowPair(mask[y], y + 1 < height ? mask[y + 1] : nullptr, width);
-    const int32_t words = RowWords(RowBytes(width));
-    for (int32_t first = 0; first < words; first += kStripWords) {
-        const int32_t stripWords = words - first < kStripWords ? words - first : kStripWords;
-        CloseColumnStrip(mask, width, height, first, stripWords);
-    }
+#ifdef REVERSE_HAVE_AVX2_PATH
+    CloseShortRunsUsing(mask, width, height, __builtin_cpu_supports("avx2"));
+#else
+    CloseShortRunsUsing(mask, width, height, false);
+#endif
+}
+
+// The same on any processor, as CloseShortRuns works where there is no
+// AVX2.
+void CloseShortRunsWithoutAvx2(uint8_t *const *mask, int32_t width, int32_t height) {
+    CloseShortRunsUsing(mask, width, height, false);
 }
 
 }  // namespace reverse

@@ -10,6 +10,10 @@ namespace reverse {
 // every column of the mask as the row pass left it. Cannot fail.
 void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height);
 
+// CloseShortRuns as it runs on a processor without AVX2, on any
+// processor; the same result.
+void CloseShortRunsWithoutAvx2(uint8_t *const *mask, int32_t width, int32_t height);
+
 // Sets every clear pixel that lies strictly inside the image and whose
 // eight neighbours are all clear, reading only the mask as it was before
 // the call. Returns 0, or 4 (mask unchanged) when its scratch bitmap

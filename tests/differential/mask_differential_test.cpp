@@ -28,6 +28,29 @@ std::vector<TestBitmap> MaskInputs(int32_t width, int32_t height, uint32_t seed)
             RectanglePage(width, height, seed + 4), ComplementOf(DocumentPage(width, height, seed + 5))};
 }
 
+// The closing as it runs here, and as it runs on a processor without
+// AVX2: both must give the reference's mask.
+struct Closing {
+    const char *name;
+    void (*close)(uint8_t *const *, int32_t, int32_t);
+};
+const Closing kClosings[] = {{"closing", reverse::CloseShortRuns},
+                             {"closing without AVX2", reverse::CloseShortRunsWithoutAvx2}};
+
+// Whether every form of the closing leaves a copy of original with the
+// bytes that the reference leaves.
+::testing::AssertionResult EveryClosingMatches(const ScatteredPage &original, int32_t width,
+                                               int32_t height) {
+    ScatteredPage expected = original;
+    ref::CloseShortRuns(expected.rows(), width, height);
+    for (const Closing &closing : kClosings) {
+        ScatteredPage actual = original;
+        closing.close(actual.rows(), width, height);
+        if (!SamePage(actual, expected)) return ::testing::AssertionFailure() << closing.name;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 RowLayout LayoutFor(uint32_t index) {
     return index % 2 == 0 ? RowLayout::kShuffledInOneBuffer : RowLayout::kSeparateUnaligned;
 }
@@ -65,11 +88,7 @@ TEST(CloseShortRunsDifferential, SameMaskOnEverySize) {
         uint32_t kind = 0;
         for (const TestBitmap &input : MaskInputs(size.width, size.height, 7 * index)) {
             const ScatteredPage original(input, LayoutFor(index + kind), index);
-            ScatteredPage expected = original;
-            ScatteredPage actual = original;
-            ref::CloseShortRuns(expected.rows(), size.width, size.height);
-            reverse::CloseShortRuns(actual.rows(), size.width, size.height);
-            ASSERT_TRUE(SamePage(actual, expected))
+            ASSERT_TRUE(EveryClosingMatches(original, size.width, size.height))
                 << Label("input", size.width, size.height, 7 * index, original.layout())
                 << " kind " << kind;
             ++kind;
@@ -96,13 +115,61 @@ TEST(CloseShortRunsDifferential, EveryRunLengthAtEveryOffset) {
             for (const TestBitmap *input : {&rows, &columns}) {
                 const ScatteredPage original(*input, RowLayout::kSeparateUnaligned,
                                              static_cast<uint32_t>(width));
-                ScatteredPage expected = original;
-                ScatteredPage actual = original;
-                ref::CloseShortRuns(expected.rows(), input->width(), input->height());
-                reverse::CloseShortRuns(actual.rows(), input->width(), input->height());
-                ASSERT_TRUE(SamePage(actual, expected))
+                ASSERT_TRUE(EveryClosingMatches(original, input->width(), input->height()))
                     << (input == &rows ? "rows" : "columns") << " of width " << width
                     << ", run length " << length;
+            }
+        }
+    }
+}
+
+// Rows wider than the 4096 pixels that the column pass works at a time,
+// with ends just inside and past each 16-byte and 4096-pixel boundary,
+// and tall enough for every row of a strip to be passed over, worked and
+// quiet again.
+TEST(CloseShortRunsDifferential, RowsWiderThanAColumnStrip) {
+    uint32_t index = 0;
+    for (const int32_t width : {4088, 4095, 4096, 4097, 4103, 4224, 8193, 8320}) {
+        for (const int32_t height : {11, 75}) {
+            uint32_t kind = 0;
+            for (const TestBitmap &input : MaskInputs(width, height, 13 * index)) {
+                const ScatteredPage original(input, LayoutFor(index + kind), index);
+                ASSERT_TRUE(EveryClosingMatches(original, width, height))
+                    << Label("input", width, height, 13 * index, original.layout()) << " kind "
+                    << kind;
+                ++kind;
+            }
+            ++index;
+        }
+    }
+}
+
+// Two thick bands of ink one above the other across most of the width,
+// with every gap of set rows between them from 1 to 16: rows without a
+// clear pixel are passed over, and a gap of 12 or more must leave nothing
+// of the upper band behind for the lower one. The rows are set wholly, or
+// kept busy at the right by noise, so that the left part is passed over
+// on its own.
+TEST(CloseShortRunsDifferential, BandsAcrossQuietGaps) {
+    constexpr int32_t kWidth = 700;
+    constexpr int32_t kHeight = 60;
+    const TestBitmap noise = NoisePage(kWidth, kHeight, 50, 3);
+    for (const bool busyRight : {false, true}) {
+        for (int32_t gap = 1; gap <= 16; ++gap) {
+            for (const int32_t upper : {4, 9, 10, 11}) {
+                for (const int32_t lower : {4, 9, 10, 11}) {
+                    TestBitmap input(kWidth, kHeight, true);
+                    for (int32_t y = 0; busyRight && y < kHeight; ++y)
+                        for (int32_t x = 560; x < kWidth; ++x) input.Put(x, y, noise.Get(x, y));
+                    const int32_t top = 3;
+                    input.Fill(0, top, 519, top + upper - 1, false);
+                    input.Fill(0, top + upper + gap, 519, top + upper + gap + lower - 1, false);
+                    const ScatteredPage original(input, RowLayout::kSeparateUnaligned,
+                                                 static_cast<uint32_t>(gap));
+                    ASSERT_TRUE(EveryClosingMatches(original, kWidth, kHeight))
+                        << "gap " << gap << ", bands " << upper << " and " << lower
+                        << (busyRight ? ", busy right" : "");
+                }
             }
         }
     }
