@@ -128,7 +128,10 @@ std::vector<Block> RegionLoop(const Stages &stages, uint8_t *const *mask, BenchP
         if (stages.trace(mask, page.width, page.height, seed, points.data(), capacity, &traced) != 0)
             break;
         if (traced == 0) continue;
-        const int32_t recorded = ref::TracedLength(points.data(), capacity);
+        // The library's driver takes the length from the trace's count;
+        // the per-pixel driver searches the list for the closing copy.
+        const int32_t recorded = &stages == &kLibrary ? traced - 1
+                                                      : ref::TracedLength(points.data(), capacity);
         const int32_t tested = recorded - 1;
         int32_t frame = 0;
         if (stages.isFrame(points.data(), tested, page.width, page.height, &frame) != 0) break;
