@@ -36,6 +36,57 @@ bool SpansWithTwoPointLines(const int32_t *counts, int32_t first, int32_t last) 
     return twoPointLines > extent / 2;
 }
 
+// A line's run of points: the line and how many points in a row of its
+// stream fell on it, not yet added to the line's count.
+struct LineRun {
+    int32_t line;
+    int32_t points;
+};
+
+// Adds one point on line to run, first adding the run to counts when the
+// point starts a new one.
+inline void CountOnLine(int32_t line, LineRun *run, int32_t *counts) {
+    if (line == run->line) {
+        ++run->points;
+    } else {
+        counts[run->line] += run->points;
+        run->line = line;
+        run->points = 1;
+    }
+}
+
+// Counts points 1 to count - 1 (count >= 2) into columns (by x) and rows
+// (by y). Incrementing a count in memory for every point makes a long
+// chain of dependent loads and stores wherever many points share a line.
+// A breadth-first trace of an outline grows it at two ends at once, so
+// its points alternate between two sides and each side's points, taken
+// every second one, keep one row or one column for long stretches. The
+// points are therefore taken as two interleaved streams, and each stream
+// keeps the run of points on its current row and column in registers,
+// adding it to the count when the line changes. The sums are the same
+// for any order of the points; only the speed depends on it.
+void CountPoints(const PixelPoint *points, int32_t count, int32_t *columns, int32_t *rows) {
+    LineRun evenColumn{points[1].x, 0};
+    LineRun evenRow{points[1].y, 0};
+    LineRun oddColumn = evenColumn;
+    LineRun oddRow = evenRow;
+    int32_t k = 1;
+    for (; k + 1 < count; k += 2) {
+        CountOnLine(points[k].x, &evenColumn, columns);
+        CountOnLine(points[k].y, &evenRow, rows);
+        CountOnLine(points[k + 1].x, &oddColumn, columns);
+        CountOnLine(points[k + 1].y, &oddRow, rows);
+    }
+    if (k < count) {
+        CountOnLine(points[k].x, &evenColumn, columns);
+        CountOnLine(points[k].y, &evenRow, rows);
+    }
+    columns[evenColumn.line] += evenColumn.points;
+    rows[evenRow.line] += evenRow.points;
+    columns[oddColumn.line] += oddColumn.points;
+    rows[oddRow.line] += oddRow.points;
+}
+
 // The counts are set to 0 and read only between the points' smallest and
 // largest x (columns) and y (rows): every count outside is 0 and so could
 // neither end a line's extent nor make a thick column, and the walks stop
@@ -54,10 +105,7 @@ bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t *columns,
     if (r1 - r0 < kLeastExtent || c1 - c0 < kLeastExtent) return false;
     std::memset(columns + c0, 0, static_cast<size_t>(c1 - c0 + 1) * sizeof(int32_t));
     std::memset(rows + r0, 0, static_cast<size_t>(r1 - r0 + 1) * sizeof(int32_t));
-    for (int32_t k = 1; k < count; ++k) {
-        ++columns[points[k].x];
-        ++rows[points[k].y];
-    }
+    CountPoints(points, count, columns, rows);
     if (!SpansWithTwoPointLines(rows, r0, r1)) return false;
     if (!SpansWithTwoPointLines(columns, c0, c1)) return false;
 
