@@ -11,8 +11,6 @@
 #include "bitmap/row_bitmap.h"
 #include "detect/detect.h"
 
-
-
 namespace reverse {
 
 namespace {

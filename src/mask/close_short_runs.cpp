@@ -410,18 +410,13 @@ void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
     CloseRowsWith<WordLanes>(mask, width, height);
 }
 
-void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
-    if (width <= 0 || height <= 0) return;
-    CloseRows(mask, width, height, avx2);
-    CloseColumns(mask, width, height, avx2);
-}
-
 }  // namespace
 
 /*
- * CloseShortRuns
+ * CloseShortRuns, CloseShortRunsUsing
  *
- *   Input:  mask, width, height: the working mask (set bit = paper)
+ *   Input:  mask, width, height: the working mask (set bit = paper);
+ *           mayUseAvx2: false keeps to the 16-byte passes
  *   Result: none; the mask is changed in place
  *   Notes:  one row pass, then one column pass that reads the mask as the
  *           row pass left it. Neither pass is repeated, so a clear run
@@ -433,18 +428,19 @@ void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height, bo
  *           the row pass works four rows at a time and the column pass
  *           32 bytes of a row; elsewhere two rows and 16 bytes.
  */
-void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height) {
+void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height, bool mayUseAvx2) {
+    if (width <= 0 || height <= 0) return;
+    bool avx2 = false;
 #ifdef REVERSE_HAVE_AVX2_PATH
-    CloseShortRunsUsing(mask, width, height, __builtin_cpu_supports("avx2"));
-#else
-    CloseShortRunsUsing(mask, width, height, false);
+    avx2 = mayUseAvx2 && __builtin_cpu_supports("avx2");
 #endif
+    (void)mayUseAvx2;
+    CloseRows(mask, width, height, avx2);
+    CloseColumns(mask, width, height, avx2);
 }
 
-// The same on any processor, as CloseShortRuns works where there is no
-// AVX2.
-void CloseShortRunsWithoutAvx2(uint8_t *const *mask, int32_t width, int32_t height) {
-    CloseShortRunsUsing(mask, width, height, false);
+void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height) {
+    CloseShortRunsUsing(mask, width, height, true);
 }
 
 }  // namespace reverse

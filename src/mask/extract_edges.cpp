@@ -340,13 +340,13 @@ int32_t ExtractEdgesUsing(uint8_t *const *mask, int32_t width, int32_t height, b
     }
     const int32_t rowBytes = RowBytes(width);
     const uint8_t spare = SpareBits(width);
-    // Two rows of the block keep unchanged copies of rows that the stage
-    // has rewritten; with fewer than three rows there is no inner row.
     bool useAvx2 = false;
 #if defined(REVERSE_EDGES_AVX2)
     useAvx2 = mayUseAvx2 && __builtin_cpu_supports("avx2");
 #endif
     (void)mayUseAvx2;
+    // Two rows of the block keep unchanged copies of rows that the stage
+    // has rewritten; with fewer than three rows there is no inner row.
     uint8_t *saved[2] = {block, block + rowLength};
     const uint8_t *above = nullptr;  // row y - 1 as it was
     for (int32_t y = 0; y < height; ++y) {

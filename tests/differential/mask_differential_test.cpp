@@ -32,10 +32,9 @@ std::vector<TestBitmap> MaskInputs(int32_t width, int32_t height, uint32_t seed)
 // AVX2: both must give the reference's mask.
 struct Closing {
     const char *name;
-    void (*close)(uint8_t *const *, int32_t, int32_t);
+    bool mayUseAvx2;
 };
-const Closing kClosings[] = {{"closing", reverse::CloseShortRuns},
-                             {"closing without AVX2", reverse::CloseShortRunsWithoutAvx2}};
+const Closing kClosings[] = {{"closing", true}, {"closing without AVX2", false}};
 
 // Whether every form of the closing leaves a copy of original with the
 // bytes that the reference leaves.
@@ -45,7 +44,7 @@ const Closing kClosings[] = {{"closing", reverse::CloseShortRuns},
     ref::CloseShortRuns(expected.rows(), width, height);
     for (const Closing &closing : kClosings) {
         ScatteredPage actual = original;
-        closing.close(actual.rows(), width, height);
+        reverse::CloseShortRunsUsing(actual.rows(), width, height, closing.mayUseAvx2);
         if (!SamePage(actual, expected)) return ::testing::AssertionFailure() << closing.name;
     }
     return ::testing::AssertionSuccess();
