@@ -16,8 +16,15 @@ namespace reverse {
  */
 int64_t RequestBytes(int64_t count, int64_t elementSize) {
     if (count < 0 || elementSize < 0) return -1;
+    int64_t bytes = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    // The mask asks for one block per row: a division for each would
+    // cost more than the rest of the test.
+    if (__builtin_mul_overflow(count, elementSize, &bytes)) return -1;
+#else
     if (count != 0 && elementSize > INT64_MAX / count) return -1;
-    const int64_t bytes = count * elementSize;
+    bytes = count * elementSize;
+#endif
     if (static_cast<uint64_t>(bytes) > SIZE_MAX) return -1;
     return bytes;
 }
