@@ -146,7 +146,8 @@ int64_t CountClearPixels(uint8_t *const *rows, int32_t top, int32_t bottom, int3
  *   Notes:  builds the working mask from the page, so that in the mask a
  *           set bit is paper. The spare bits of the last byte are copied
  *           complemented too; no stage reads them. Works sixteen bytes at
- *           a time, reading and writing only the pixel bytes.
+ *           a time, reading and writing only the pixel bytes. A target row
+ *           must not share bytes with a source row.
  */
 void ComplementCopyRows(uint8_t *const *target, const uint8_t *const *source,
                         int32_t width, int32_t height) {
@@ -156,15 +157,24 @@ void ComplementCopyRows(uint8_t *const *target, const uint8_t *const *source,
     for (int32_t y = 0; y < height; ++y) {
         // Sixteen bytes at a time through memcpy, since rows may be
         // unaligned; the complement of a byte does not depend on its
-        // neighbours.
+        // neighbours, so a row that ends part way through a chunk ends
+        // with a chunk that overlaps the one before it, its shared bytes
+        // written twice with the same values.
         for (int32_t i = 0; i < wholeChunks * kChunk; i += kChunk) {
             WordLanes chunk;
             std::memcpy(&chunk, source[y] + i, sizeof chunk);
             chunk = ~chunk;
             std::memcpy(target[y] + i, &chunk, sizeof chunk);
         }
-        for (int32_t i = wholeChunks * kChunk; i < bytes; ++i)
-            target[y][i] = static_cast<uint8_t>(~source[y][i]);
+        if (wholeChunks > 0 && wholeChunks * kChunk < bytes) {
+            WordLanes chunk;
+            std::memcpy(&chunk, source[y] + bytes - kChunk, sizeof chunk);
+            chunk = ~chunk;
+            std::memcpy(target[y] + bytes - kChunk, &chunk, sizeof chunk);
+        } else {
+            for (int32_t i = wholeChunks * kChunk; i < bytes; ++i)
+                target[y][i] = static_cast<uint8_t>(~source[y][i]);
+        }
     }
 }
 

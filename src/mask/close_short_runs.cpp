@@ -173,11 +173,22 @@ struct ColumnHistory {
 // step that runs only ANDs with another of those rows.
 constexpr int32_t kQuietRows = 10;
 
-// The bytes of vector v of a strip that holds `bytes` bytes.
+// Where vector v of a strip of `bytes` bytes starts, and how many bytes
+// it holds. A strip that is not a whole number of vectors but at least
+// one long ends in a whole vector that overlaps the one before it, rather
+// than in a short one, whose loads and stores would each be a call of
+// memcpy. Each vector keeps its own history, so the columns they share
+// are worked twice from the same rows; the second time finds their short
+// runs already set and leaves them as they are.
+template <typename Vector>
+REVERSE_INLINE int32_t VectorStart(int32_t bytes, int32_t v) {
+    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
+    return v * kBytes + kBytes <= bytes || bytes < kBytes ? v * kBytes : bytes - kBytes;
+}
 template <typename Vector>
 REVERSE_INLINE int32_t VectorByteCount(int32_t bytes, int32_t v) {
     constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
-    const int32_t rest = bytes - v * kBytes;
+    const int32_t rest = bytes - VectorStart<Vector>(bytes, v);
     return rest < kBytes ? rest : kBytes;
 }
 
@@ -198,14 +209,13 @@ struct ColumnStep {
     uint8_t *quiet;           // rows up to r - 1 without a clear pixel, at most kQuietRows
 };
 
-// The step on vector v of the strip, of count bytes, with `inside` the
-// bits that are pixels of the image.
+// The step on vector v of the strip, of count bytes from byte `at`, with
+// `inside` the bits that are pixels of the image.
 template <typename Vector>
-REVERSE_INLINE void StepColumns(const ColumnStep<Vector> &step, int32_t v, int32_t count,
-                                const Vector &inside, Vector *anyClear) {
-    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
+REVERSE_INLINE void StepColumns(const ColumnStep<Vector> &step, int32_t v, int32_t at,
+                                int32_t count, const Vector &inside, Vector *anyClear) {
     Vector pixels;
-    LoadBytes(&pixels, step.loaded + v * kBytes, count);
+    LoadBytes(&pixels, step.loaded + at, count);
     Vector clear2 = ~pixels & inside;
     *anyClear = *anyClear | clear2;
     // Each vector's columns carry their own values, so a quiet vector is
@@ -220,7 +230,7 @@ REVERSE_INLINE void StepColumns(const ColumnStep<Vector> &step, int32_t v, int32
     }
     if (step.above != nullptr) {
         Vector above;
-        LoadBytes(&above, step.above + v * kBytes, count);
+        LoadBytes(&above, step.above + at, count);
         clear2 = clear2 & ~above;
     } else {
         clear2 = clear2 & ~inside;
@@ -233,12 +243,12 @@ REVERSE_INLINE void StepColumns(const ColumnStep<Vector> &step, int32_t v, int32
     step.clear8Now[v] = clear8;
     if (step.written == nullptr) return;
     Vector own;
-    LoadBytes(&own, step.written + v * kBytes, count);
+    LoadBytes(&own, step.written + at, count);
     const Vector ownClear = ~own & inside;
     const Vector kept = ownClear & (starts | step.kept[v]);
     step.kept[v] = kept;
     const Vector shortRuns = ownClear & ~kept;
-    if (!NoBitSet(shortRuns)) StoreBytes(step.written + v * kBytes, count, own | shortRuns);
+    if (!NoBitSet(shortRuns)) StoreBytes(step.written + at, count, own | shortRuns);
 }
 
 // The column pass on bytes firstByte to firstByte + stripBytes - 1 of
@@ -255,16 +265,17 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
     for (int32_t v = 0; v < vectors; ++v) {
         uint8_t inside[sizeof(Vector)] = {};
         for (int32_t b = 0; b < VectorByteCount<Vector>(stripBytes, v); ++b) {
-            const int32_t at = firstByte + v * kBytes + b;
+            const int32_t at = firstByte + VectorStart<Vector>(stripBytes, v) + b;
             const int32_t pixels = width - at * 8;
             inside[b] = static_cast<uint8_t>(pixels >= 8 ? 0xFF : 0xFF00 >> pixels);
         }
         std::memcpy(&h.inside[v], inside, sizeof inside);
     }
 
-    // Vectors before the last lie wholly inside the image.
+    // Vectors before the last are whole and lie wholly inside the image.
     const Vector all = ~(h.inside[0] & ~h.inside[0]);
     const int32_t last = vectors - 1;
+    const int32_t lastAt = VectorStart<Vector>(stripBytes, last);
     const int32_t lastCount = VectorByteCount<Vector>(stripBytes, last);
     constexpr int32_t kReach = 9;
     int32_t quiet = kQuietRows;  // the rows above the image are set
@@ -281,7 +292,7 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
                 anyClear = anyClear | ~pixels;
             }
             Vector pixels;
-            LoadBytes(&pixels, loaded + last * kBytes, lastCount);
+            LoadBytes(&pixels, loaded + lastAt, lastCount);
             anyClear = anyClear | (~pixels & h.inside[last]);
             quiet = NoBitSet(anyClear) ? quiet + 1 : 0;
             if (quiet >= kQuietRows) continue;
@@ -294,22 +305,23 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
                                 h.clear8[(r - 7) & 3], h.clear8[(r - 9) & 3], h.kept,
                                 h.quiet};
         Vector anyClear = ~all;
-        for (int32_t v = 0; v < last; ++v) StepColumns(step, v, kBytes, all, &anyClear);
-        StepColumns(step, last, lastCount, h.inside[last], &anyClear);
+        for (int32_t v = 0; v < last; ++v) StepColumns(step, v, v * kBytes, kBytes, all, &anyClear);
+        StepColumns(step, last, lastAt, lastCount, h.inside[last], &anyClear);
         if (!tested) quiet = NoBitSet(anyClear) ? 1 : 0;
     }
     // The last 9 rows start no 10 clear pixels of their own.
     for (int32_t y = height - kReach > 0 ? height - kReach : 0; y < height; ++y) {
         uint8_t *written = mask[y] + firstByte;
         for (int32_t v = 0; v < vectors; ++v) {
+            const int32_t at = VectorStart<Vector>(stripBytes, v);
             const int32_t count = VectorByteCount<Vector>(stripBytes, v);
             Vector own;
-            LoadBytes(&own, written + v * kBytes, count);
+            LoadBytes(&own, written + at, count);
             const Vector ownClear = ~own & h.inside[v];
             const Vector kept = ownClear & h.kept[v];
             h.kept[v] = kept;
             const Vector shortRuns = ownClear & ~kept;
-            if (!NoBitSet(shortRuns)) StoreBytes(written + v * kBytes, count, own | shortRuns);
+            if (!NoBitSet(shortRuns)) StoreBytes(written + at, count, own | shortRuns);
         }
     }
 }

@@ -125,10 +125,13 @@ TEST(CloseShortRunsDifferential, EveryRunLengthAtEveryOffset) {
 // Rows wider than the 4096 pixels that the column pass works at a time,
 // with ends just inside and past each 16-byte and 4096-pixel boundary,
 // and tall enough for every row of a strip to be passed over, worked and
-// quiet again.
+// quiet again. Strips that end part way through a vector end in one that
+// overlaps the vector before it, by 1 to 31 bytes here (widths 263 to
+// 4960, the last two those of A4 pages at 300 and 600 dpi).
 TEST(CloseShortRunsDifferential, RowsWiderThanAColumnStrip) {
     uint32_t index = 0;
-    for (const int32_t width : {4088, 4095, 4096, 4097, 4103, 4224, 8193, 8320}) {
+    for (const int32_t width : {263, 300, 505, 2480, 4088, 4095, 4096, 4097, 4103, 4224, 4496,
+                                4960, 8193, 8320}) {
         for (const int32_t height : {11, 75}) {
             uint32_t kind = 0;
             for (const TestBitmap &input : MaskInputs(width, height, 13 * index)) {
