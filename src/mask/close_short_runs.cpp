@@ -21,8 +21,13 @@
 // clear pixels or when the pixel above it is clear and kept. The first
 // needs the 9 rows below, so the pass sweeps down the rows of a strip,
 // loading row r and writing row r - 9, whose fate is then known.
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "bitmap/row_bitmap.h"
 #include "bitmap/row_words.h"
@@ -72,7 +77,102 @@ REVERSE_INLINE bool NoBitSet(const Vector &v) {
 #define REVERSE_HAVE_AVX2_PATH 1
 // Four words, for the passes compiled for AVX2.
 typedef uint64_t WideLanes __attribute__((vector_size(32)));
+
+// The test of a whole vector at once, which the passes make at every
+// step: ORing its lanes together would take them out one by one. The
+// AVX2 form is not forced inline, as the templates that call it are not
+// compiled for AVX2; the compiler inlines it once they have been inlined
+// into the passes that are.
+__attribute__((target("avx2"))) inline bool NoBitSet(const WideLanes &v) {
+    const auto bits = (__m256i)v;
+    return _mm256_testz_si256(bits, bits) != 0;
+}
+inline __attribute__((always_inline)) bool NoBitSet(const WordLanes &v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8((__m128i)v, _mm_setzero_si128())) == 0xFFFF;
+}
 #endif
+
+// Exchanges memory order and pixel order in each lane. With 32-byte
+// vectors (compiled for AVX2 only) that is one byte shuffle; the 16-byte
+// lanes of SSE2 have no byte shuffle, so each lane is swapped apart.
+REVERSE_INLINE void SwapLaneBytes(WordLanes *v) {
+    for (int32_t lane = 0; lane < kLanesOf<WordLanes>; ++lane)
+        (*v)[lane] = SwapToPixelOrder((*v)[lane]);
+}
+#ifdef REVERSE_HAVE_AVX2_PATH
+typedef uint8_t WideBytes __attribute__((vector_size(32)));
+REVERSE_INLINE void SwapLaneBytes(WideLanes *v) {
+    if constexpr (std::endian::native != std::endian::big) {
+        const WideBytes bytes = (WideBytes)*v;
+        *v = (WideLanes)__builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13,
+                                                12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16,
+                                                31, 30, 29, 28, 27, 26, 25, 24);
+    }
+}
+#endif
+
+// Eight bytes at byte `at` of the row in each lane, in pixel order.
+template <typename Vector>
+REVERSE_INLINE void LoadLaneWords(Vector *pixels, uint8_t *const *rows, int32_t at) {
+    for (int32_t lane = 0; lane < kLanesOf<Vector>; ++lane) {
+        uint64_t word = 0;
+        std::memcpy(&word, rows[lane] + at, sizeof word);
+        (*pixels)[lane] = word;
+    }
+    SwapLaneBytes(pixels);
+}
+template <typename Vector>
+REVERSE_INLINE void StoreLaneWords(uint8_t *const *rows, int32_t at, const Vector &pixels) {
+    Vector words = pixels;
+    SwapLaneBytes(&words);
+    // Unrolled, each lane is stored straight from the vector register;
+    // as a loop the vector goes through memory first.
+#pragma GCC unroll 4
+    for (int32_t lane = 0; lane < kLanesOf<Vector>; ++lane) {
+        const uint64_t word = words[lane];
+        std::memcpy(rows[lane] + at, &word, sizeof word);
+    }
+}
+
+// The last word of the rows, which holds `count` bytes (1 to 8). A short
+// one of a row of at least eight bytes is read as the row's last eight
+// bytes at once, shifted into place; the bytes before it that the load
+// brings along are kept aside in *window. Gathered a byte at a time, it
+// would make the processor wait for those stores before the word can be
+// read.
+template <typename Vector>
+REVERSE_INLINE void LoadLastWords(Vector *pixels, uint8_t *const *rows, int32_t rowBytes,
+                                  int32_t count, Vector *window) {
+    const int32_t at = rowBytes - kWordBytes;
+    if (count == kWordBytes) {
+        LoadLaneWords(pixels, rows, at);
+    } else if (rowBytes >= kWordBytes) {
+        LoadLaneWords(window, rows, at);
+        *pixels = *window << (8 * (kWordBytes - count));
+    } else {
+        for (int32_t lane = 0; lane < kLanesOf<Vector>; ++lane)
+            (*pixels)[lane] = LoadPixelWord(rows[lane], 0, count);
+    }
+}
+
+// Stores the last word of the rows as LoadLastWords read it: a short one
+// goes back as the row's last eight bytes, those before it as they were
+// read (the word before is stored after it, when it changes).
+template <typename Vector>
+REVERSE_INLINE void StoreLastWords(uint8_t *const *rows, int32_t rowBytes, int32_t count,
+                                   const Vector &window, const Vector &pixels) {
+    const int32_t at = rowBytes - kWordBytes;
+    if (count == kWordBytes) {
+        StoreLaneWords(rows, at, pixels);
+    } else if (rowBytes >= kWordBytes) {
+        const int32_t shift = 8 * (kWordBytes - count);
+        const Vector before = window & ~(~(window & ~window) >> shift);
+        StoreLaneWords(rows, at, before | (pixels >> shift));
+    } else {
+        for (int32_t lane = 0; lane < kLanesOf<Vector>; ++lane)
+            StorePixelWord(rows[lane], 0, count, pixels[lane]);
+    }
+}
 
 // The row pass on a group of rows, one in each lane, from the rows' last
 // words to their first. In each lane the words form one long number,
@@ -83,16 +183,15 @@ typedef uint64_t WideLanes __attribute__((vector_size(32)));
 // row may stand in more than one lane: each lane then writes the same.
 template <typename Vector>
 REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
-    constexpr int32_t kLanes = kLanesOf<Vector>;
     const int32_t rowBytes = RowBytes(width);
     const int32_t last = RowWords(rowBytes) - 1;
     const int32_t lastCount = WordByteCount(rowBytes, last);
     const uint64_t inside = InsidePixels(width, last);
-    Vector pixels;  // word `word` of each row, pixel order
-    for (int32_t i = 0; i < kLanes; ++i)
-        pixels[i] = LoadPixelWord(rows[i], last * kWordBytes, lastCount);
+    Vector window{};
+    Vector pixels{};  // word `word` of each row, pixel order
+    LoadLastWords(&pixels, rows, rowBytes, lastCount, &window);
     Vector clear = ~pixels;
-    for (int32_t i = 0; i < kLanes; ++i) clear[i] &= inside;
+    for (int32_t i = 0; i < kLanesOf<Vector>; ++i) clear[i] &= inside;
     const Vector zero = clear & ~clear;
     const Vector one = ~zero >> 63;
     Vector next = zero;
@@ -100,10 +199,7 @@ REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
     for (int32_t word = last; word >= 0; --word) {
         // Words before a row's last are whole and lie inside the row.
         Vector previousPixels = ~zero;
-        if (word > 0) {
-            for (int32_t i = 0; i < kLanes; ++i)
-                previousPixels[i] = LoadPixelWord(rows[i], (word - 1) * kWordBytes, kWordBytes);
-        }
+        if (word > 0) LoadLaneWords(&previousPixels, rows, (word - 1) * kWordBytes);
         const Vector previous = ~previousPixels;
         if (NoBitSet((clear + one) & ~one)) {  // every lane all set or all clear
             carry = clear >> 63;
@@ -114,12 +210,13 @@ REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
             const Vector sum = clear + (lastOfRun & ends) + carry;
             carry = (clear & ~sum) >> 63;
             const Vector shortRuns = clear & sum;
-            const int32_t count = word == last ? lastCount : kWordBytes;
             // Every lane is written, changed or not: a branch on each would
             // be hard to foresee.
             const Vector written = pixels | shortRuns;
-            for (int32_t i = 0; i < kLanes; ++i)
-                StorePixelWord(rows[i], word * kWordBytes, count, written[i]);
+            if (word == last)
+                StoreLastWords(rows, rowBytes, lastCount, window, written);
+            else
+                StoreLaneWords(rows, word * kWordBytes, written);
         }
         next = clear;
         clear = previous;
