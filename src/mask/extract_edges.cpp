@@ -143,8 +143,8 @@ inline void ErodeBlock(uint8_t *own, uint8_t *saved, int32_t first, __m128i ownB
 
 // Works `blocks` 16-byte blocks of an inner row from byte `start`, which
 // hold no spare bits; beforeByte and nextByte are the covered bytes just
-// before and after them. Returns the covered last byte.
-uint8_t ErodeBlocks(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
+// before and after them.
+void ErodeBlocks(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
                     int32_t start, int32_t blocks, uint8_t beforeByte, uint8_t nextByte) {
     constexpr int32_t kBlockBytes = 16;
     __m128i previous = _mm_set1_epi8(static_cast<char>(beforeByte));
@@ -165,7 +165,6 @@ uint8_t ErodeBlocks(const uint8_t *above, uint8_t *own, const uint8_t *below, ui
     }
     ErodeBlock(own, saved, start + (blocks - 1) * kBlockBytes, ownBytes, previous, covered,
                _mm_cvtsi32_si128(nextByte));
-    return static_cast<uint8_t>(_mm_extract_epi16(covered, 7) >> 8);
 }
 
 #endif
@@ -183,17 +182,39 @@ __attribute__((target("avx2"))) inline void StoreBytes32(uint8_t *bytes, __m256i
     std::memcpy(bytes, &v, sizeof v);
 }
 
+// One 32-byte block of an inner row at byte first that holds a pixel not
+// covered, rewritten as ErodeBlock does for 16 bytes. The byte shifts of
+// AVX2 stay within 16-byte lanes, so the bytes that cross the middle of
+// a block are brought over by a lane permute first.
+__attribute__((target("avx2"))) inline void ErodePair(uint8_t *own, int32_t first,
+                                                      __m256i ownBytes, __m256i previous,
+                                                      __m256i covered, __m256i next) {
+    const __m256i allSet = _mm256_set1_epi8(-1);
+    const __m256i topBits = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i bottomBits = _mm256_set1_epi8(0x01);
+    const __m256i following =
+        _mm256_alignr_epi8(_mm256_permute2x128_si256(covered, next, 0x21), covered, 1);
+    const __m256i preceding =
+        _mm256_alignr_epi8(covered, _mm256_permute2x128_si256(previous, covered, 0x21), 15);
+    const __m256i ahead =
+        _mm256_or_si256(_mm256_andnot_si256(bottomBits, _mm256_slli_epi16(covered, 1)),
+                        _mm256_and_si256(bottomBits, _mm256_srli_epi16(following, 7)));
+    const __m256i behind =
+        _mm256_or_si256(_mm256_andnot_si256(topBits, _mm256_srli_epi16(covered, 1)),
+                        _mm256_and_si256(topBits, _mm256_slli_epi16(preceding, 7)));
+    const __m256i inner =
+        _mm256_andnot_si256(_mm256_or_si256(covered, _mm256_or_si256(ahead, behind)), allSet);
+    StoreBytes32(own + first, _mm256_or_si256(ownBytes, inner));
+}
+
 // The blocks of ErodeBlocks 32 bytes at a time, for processors with AVX2
-// (checked at run time): from byte 0, `pairs` pairs of 16-byte blocks.
-// The byte shifts of AVX2 stay within 16-byte lanes, so the bytes that
-// cross the middle of a block are brought over by a lane permute first.
-__attribute__((target("avx2"))) uint8_t ErodePairs(const uint8_t *above, uint8_t *own,
+// (checked at run time): from byte 0, `pairs` pairs of 16-byte blocks;
+// nextByte is the covered byte after them.
+__attribute__((target("avx2"))) void ErodePairs(const uint8_t *above, uint8_t *own,
                                                    const uint8_t *below, uint8_t *saved,
                                                    int32_t pairs, uint8_t nextByte) {
     constexpr int32_t kPairBytes = 32;
     const __m256i allSet = _mm256_set1_epi8(-1);
-    const __m256i topBits = _mm256_set1_epi8(static_cast<char>(0x80));
-    const __m256i bottomBits = _mm256_set1_epi8(0x01);
     __m256i previous = allSet;  // left of the image every pixel counts as set
     __m256i covered = allSet;
     for (int32_t pair = 0; pair < pairs; ++pair) {
@@ -206,27 +227,15 @@ __attribute__((target("avx2"))) uint8_t ErodePairs(const uint8_t *above, uint8_t
             // The next block's first byte is read from the rows, which are
             // not written there yet.
             const __m256i next =
-                pair + 1 < pairs ? _mm256_set1_epi8(static_cast<char>(
-                                       above[first + kPairBytes] | own[first + kPairBytes] |
-                                       below[first + kPairBytes]))
-                                 : _mm256_set1_epi8(static_cast<char>(nextByte));
-            const __m256i following =
-                _mm256_alignr_epi8(_mm256_permute2x128_si256(covered, next, 0x21), covered, 1);
-            const __m256i preceding = _mm256_alignr_epi8(
-                covered, _mm256_permute2x128_si256(previous, covered, 0x21), 15);
-            const __m256i ahead =
-                _mm256_or_si256(_mm256_andnot_si256(bottomBits, _mm256_slli_epi16(covered, 1)),
-                                _mm256_and_si256(bottomBits, _mm256_srli_epi16(following, 7)));
-            const __m256i behind =
-                _mm256_or_si256(_mm256_andnot_si256(topBits, _mm256_srli_epi16(covered, 1)),
-                                _mm256_and_si256(topBits, _mm256_slli_epi16(preceding, 7)));
-            const __m256i inner = _mm256_andnot_si256(
-                _mm256_or_si256(covered, _mm256_or_si256(ahead, behind)), allSet);
-            StoreBytes32(own + first, _mm256_or_si256(ownBytes, inner));
+                pair + 1 < pairs
+                    ? _mm256_set1_epi8(static_cast<char>(above[first + kPairBytes] |
+                                                         own[first + kPairBytes] |
+                                                         below[first + kPairBytes]))
+                    : _mm256_set1_epi8(static_cast<char>(nextByte));
+            ErodePair(own, first, ownBytes, previous, covered, next);
         }
         previous = covered;
     }
-    return static_cast<uint8_t>(_mm256_extract_epi8(covered, 31));
 }
 
 #endif
@@ -242,14 +251,13 @@ inline uint8_t CoveredByte(const uint8_t *above, const uint8_t *own, const uint8
 }
 
 // An inner row of at least 16 bytes: its whole 16-byte blocks of bytes
-// without spare bits, 32 bytes at a time where AVX2 may be used, then,
-// when the row ends otherwise, its last 16 bytes as one more block that
-// overlaps the others. That block is read, with the covered byte before
-// it, before any byte of the row is written, so it recomputes the bytes
-// it shares with the others from the same values and writes them again
-// unchanged.
+// without spare bits, then, when the row ends otherwise, its last 16
+// bytes as one more block that overlaps the others. That block is read,
+// with the covered byte before it, before any byte of the row is written,
+// so it recomputes the bytes it shares with the others from the same
+// values and writes them again unchanged.
 void ErodeWideRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
-                  int32_t width, bool useAvx2) {
+                  int32_t width) {
     constexpr int32_t kBlockBytes = 16;
     const int32_t rowBytes = RowBytes(width);
     const int32_t blocks = (width / 8) / kBlockBytes;
@@ -270,25 +278,52 @@ void ErodeWideRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uint
         if (end > 0) beforeEnd = CoveredByte(above, own, below, width, end - 1);
         afterBlocks = CoveredByte(above, own, below, width, blocks * kBlockBytes);
     }
-    uint8_t before = 0xFF;
-    int32_t done = 0;  // blocks worked
-#if defined(REVERSE_EDGES_AVX2)
-    if (useAvx2 && blocks >= 2) {
-        const int32_t pairs = blocks / 2;
-        done = 2 * pairs;
-        before = ErodePairs(above, own, below, saved, pairs,
-                            done < blocks ? CoveredByte(above, own, below, width, done * kBlockBytes)
-                                          : afterBlocks);
-    }
-#else
-    (void)useAvx2;
-#endif
-    if (done < blocks)
-        ErodeBlocks(above, own, below, saved, done * kBlockBytes, blocks - done, before, afterBlocks);
+    if (blocks > 0) ErodeBlocks(above, own, below, saved, 0, blocks, 0xFF, afterBlocks);
     if (endBlock)
         ErodeBlock(own, saved, end, endOwn, _mm_set1_epi8(static_cast<char>(beforeEnd)), endCovered,
                    _mm_set1_epi8(-1));
 }
+
+#if defined(REVERSE_EDGES_AVX2)
+
+// ErodeWideRow 32 bytes at a time, for rows of at least 32 bytes on
+// processors with AVX2: the whole 32-byte blocks without spare bits, then
+// the row's last 32 bytes as one more block that overlaps them, read
+// before the row is written.
+__attribute__((target("avx2"))) void ErodeWideRowAvx2(const uint8_t *above, uint8_t *own,
+                                                      const uint8_t *below, uint8_t *saved,
+                                                      int32_t width) {
+    constexpr int32_t kPairBytes = 32;
+    const int32_t rowBytes = RowBytes(width);
+    const int32_t pairs = (width / 8) / kPairBytes;
+    const bool endPair = pairs * kPairBytes < rowBytes;
+    const int32_t end = rowBytes - kPairBytes;
+    __m256i endOwn = _mm256_setzero_si256();
+    __m256i endCovered = _mm256_setzero_si256();
+    uint8_t beforeEnd = 0xFF;  // left of the image every pixel counts as set
+    uint8_t afterPairs = 0xFF;  // past the row's end likewise
+    if (endPair) {
+        // The spare bits of the row's last byte, byte 31 of the block.
+        const __m256i spare = _mm256_insert_epi8(_mm256_setzero_si256(),
+                                                 static_cast<char>(SpareBits(width)), 31);
+        endOwn = LoadBytes32(own + end);
+        endCovered = _mm256_or_si256(
+            _mm256_or_si256(_mm256_or_si256(LoadBytes32(above + end), endOwn),
+                            LoadBytes32(below + end)),
+            spare);
+        if (end > 0) beforeEnd = CoveredByte(above, own, below, width, end - 1);
+        afterPairs = CoveredByte(above, own, below, width, pairs * kPairBytes);
+    }
+    if (pairs > 0) ErodePairs(above, own, below, saved, pairs, afterPairs);
+    if (endPair) {
+        StoreBytes32(saved + end, endOwn);
+        if (!_mm256_testc_si256(endCovered, _mm256_set1_epi8(-1)))
+            ErodePair(own, end, endOwn, _mm256_set1_epi8(static_cast<char>(beforeEnd)), endCovered,
+                      _mm256_set1_epi8(-1));
+    }
+}
+
+#endif
 
 #endif
 
@@ -299,9 +334,15 @@ void ErodeWideRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uint
 // or last column is ever set.
 void ErodeInnerRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
                    int32_t width, bool useAvx2) {
+#if defined(REVERSE_EDGES_AVX2)
+    if (useAvx2 && RowBytes(width) >= 32) {
+        ErodeWideRowAvx2(above, own, below, saved, width);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     if (RowBytes(width) >= 16) {
-        ErodeWideRow(above, own, below, saved, width, useAvx2);
+        ErodeWideRow(above, own, below, saved, width);
         return;
     }
 #endif
