@@ -107,6 +107,26 @@ REVERSE_INLINE bool VisitInterior(uint8_t *const *mask, uint32_t innerColumns,
     return true;
 }
 
+// Examines the four neighbours of p, each only when it lies inside the
+// mask, and queues the clear ones at out while out < queueEnd; a clear
+// neighbour found when the queue is full is set all the same. Returns the
+// new end of the queue. This serves the points on the mask's border and
+// those examined when the queue may be short of room.
+REVERSE_NOT_INLINE PixelPoint *VisitChecked(uint8_t *const *mask, int32_t width, int32_t height,
+                                            PixelPoint p, PixelPoint *out,
+                                            const PixelPoint *queueEnd) {
+    const auto visit = [&](int32_t x, int32_t y) {
+        if (PixelIsSet(mask, x, y)) return;
+        SetPixelBit(mask, x, y);
+        if (out < queueEnd) *out++ = PixelPoint{x, y};
+    };
+    if (p.y - 1 >= 0) visit(p.x, p.y - 1);
+    if (p.x + 1 < width) visit(p.x + 1, p.y);
+    if (p.y + 1 < height) visit(p.x, p.y + 1);
+    if (p.x - 1 >= 0) visit(p.x - 1, p.y);
+    return out;
+}
+
 // The queue between the next point to examine (in) and the first free
 // entry (out).
 struct QueueSpan {
@@ -114,26 +134,32 @@ struct QueueSpan {
     PixelPoint *out;
 };
 
-// Works the queue from in on with VisitInterior while it holds points and
-// has room for four more entries at out (out <= lastRoom), up to the first
-// point on the mask's border; returns where it stopped. Interior points
-// are thus worked without the bounds and room tests of each neighbour. The
-// tests of the pixels stay branches: the next point to examine is usually
-// one found a moment before, and predicting the tests lets its work start
-// before they are resolved.
+// Works the queue from in on while it holds points and has room for four
+// more entries at out (out <= lastRoom); returns where it stopped. Points
+// away from the border are worked by VisitInterior, without the bounds
+// and room tests of each neighbour; the tests of the pixels stay
+// branches: the next point to examine is usually one found a moment
+// before, and predicting the tests lets its work start before they are
+// resolved. A width or height below 3 leaves no interior (the unsigned
+// bounds then exclude every point).
 //
 // The body is written out twice. An outline is traced by two fronts whose
 // points take turns in the queue, so each copy mostly works one front, and
 // its branches and loads behave alike from one of its visits to the next;
 // measured, this is much faster than one copy. The loop is a function of
 // its own so that its values stay in registers.
-REVERSE_NOT_INLINE QueueSpan VisitInteriorRun(uint8_t *const *mask, uint32_t innerColumns,
-                                              uint32_t innerRows, const PixelPoint *lastRoom,
-                                              const PixelPoint *in, PixelPoint *out) {
+REVERSE_NOT_INLINE QueueSpan VisitWithRoom(uint8_t *const *mask, int32_t width, int32_t height,
+                                           const PixelPoint *lastRoom, const PixelPoint *in,
+                                           PixelPoint *out) {
+    const auto innerColumns = static_cast<uint32_t>(width - 2);
+    const auto innerRows = static_cast<uint32_t>(height - 2);
+    const PixelPoint *const queueEnd = lastRoom + 4;
     while (in != out && out <= lastRoom) {
-        if (!VisitInterior(mask, innerColumns, innerRows, &in, &out)) break;
+        if (!VisitInterior(mask, innerColumns, innerRows, &in, &out))
+            out = VisitChecked(mask, width, height, *in++, out, queueEnd);
         if (in == out || out > lastRoom) break;
-        if (!VisitInterior(mask, innerColumns, innerRows, &in, &out)) break;
+        if (!VisitInterior(mask, innerColumns, innerRows, &in, &out))
+            out = VisitChecked(mask, width, height, *in++, out, queueEnd);
     }
     return QueueSpan{in, out};
 }
@@ -176,38 +202,16 @@ int32_t TraceRegion(uint8_t *const *mask, int32_t width, int32_t height,
 
     SetPixelBit(mask, seed.x, seed.y);
     points[0] = seed;
-    int32_t head = 0;
-    int32_t tail = 1;
-
-    // Sets a clear neighbour and queues it while there is room. Points
-    // away from the border are left to VisitInteriorRun; a width or height
-    // below 3 leaves no interior (the unsigned bounds then exclude every
-    // point).
-    const auto visit = [&](int32_t x, int32_t y) {
-        if (PixelIsSet(mask, x, y)) return;
-        SetPixelBit(mask, x, y);
-        if (tail < queueSize) points[tail++] = PixelPoint{x, y};
-    };
-
-    const auto innerColumns = static_cast<uint32_t>(width - 2);
-    const auto innerRows = static_cast<uint32_t>(height - 2);
+    // Once the queue is short of room for four more entries it stays so,
+    // and the points left are examined with the room test of each.
+    const PixelPoint *const queueEnd = points + queueSize;
     const PixelPoint *const lastRoom = points + (queueSize >= 5 ? queueSize - 4 : 0);
-    do {
-        const QueueSpan span =
-            VisitInteriorRun(mask, innerColumns, innerRows, lastRoom, points + head, points + tail);
-        head = static_cast<int32_t>(span.in - points);
-        tail = static_cast<int32_t>(span.out - points);
-        if (head == tail) break;
-        // A point on the border, or one examined while the queue is
-        // nearly full.
-        const PixelPoint p = points[head];
-        if (p.y - 1 >= 0) visit(p.x, p.y - 1);
-        if (p.x + 1 < width) visit(p.x + 1, p.y);
-        if (p.y + 1 < height) visit(p.x, p.y + 1);
-        if (p.x - 1 >= 0) visit(p.x - 1, p.y);
-        ++head;
-    } while (head != tail);
-    const int32_t recorded = head;
+    QueueSpan span = VisitWithRoom(mask, width, height, lastRoom, points, points + 1);
+    while (span.in != span.out) {
+        span.out = VisitChecked(mask, width, height, *span.in, span.out, queueEnd);
+        ++span.in;
+    }
+    const auto recorded = static_cast<int32_t>(span.in - points);
 
     ReleaseBlock(queue);
     points[recorded] = points[0];
