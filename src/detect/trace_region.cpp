@@ -5,7 +5,9 @@
 // so the mask records what has been taken: no pixel is queued twice, no
 // pixel belongs to two traces of one call, and the queue is a plain array
 // that never wraps.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "bitmap/heap.h"
 #include "bitmap/row_bitmap.h"
@@ -15,31 +17,151 @@ namespace reverse {
 
 namespace {
 
-// Sets pixel bit `bit` of *byte and queues point at points[tail] when it
-// was clear; returns the new tail.
-inline int32_t Take(uint8_t *byte, uint32_t bit, PixelPoint point, PixelPoint *points,
-                    int32_t tail) {
-    const uint32_t old = *byte;
-    if ((old & bit) != 0) return tail;
-    *byte = static_cast<uint8_t>(old | bit);
-    points[tail] = point;
-    return tail + 1;
+#if defined(__GNUC__) || defined(__clang__)
+#define REVERSE_INLINE inline __attribute__((always_inline))
+#define REVERSE_NOT_INLINE __attribute__((noinline))
+#else
+#define REVERSE_INLINE inline
+#define REVERSE_NOT_INLINE
+#endif
+
+// The interior loop holds a point as one 64-bit word with the bytes of its
+// PixelPoint, so that a neighbour is one addition away and is queued with
+// one store. kColumn and kRow are the steps of x and y in that word; no
+// step carries into the other half, since x and y stay inside the mask.
+constexpr bool kXInLowHalf = std::endian::native == std::endian::little;
+constexpr uint64_t kColumn = kXInLowHalf ? 1 : uint64_t{1} << 32;
+constexpr uint64_t kRow = kXInLowHalf ? uint64_t{1} << 32 : 1;
+constexpr int kXShift = kXInLowHalf ? 0 : 32;
+constexpr int kYShift = 32 - kXShift;
+
+inline void StorePoint(PixelPoint *at, uint64_t point) {
+    std::memcpy(at, &point, sizeof point);
 }
 
-// Examines the four neighbours of a point p that has all four inside the
-// mask, in the order above, right, below, left, with room for four more
-// entries at points[tail]. Returns the new tail.
-inline int32_t VisitInterior(uint8_t *const *mask, PixelPoint p, PixelPoint *points,
-                             int32_t tail) {
-    const int32_t x = p.x;
-    const int32_t y = p.y;
-    const uint32_t bit = PixelBit(x);
-    uint8_t *const row = mask[y];
-    tail = Take(mask[y - 1] + (x >> 3), bit, PixelPoint{x, y - 1}, points, tail);
-    tail = Take(row + ((x + 1) >> 3), PixelBit(x + 1), PixelPoint{x + 1, y}, points, tail);
-    tail = Take(mask[y + 1] + (x >> 3), bit, PixelPoint{x, y + 1}, points, tail);
-    tail = Take(row + ((x - 1) >> 3), PixelBit(x - 1), PixelPoint{x - 1, y}, points, tail);
-    return tail;
+// Sets pixel bit `bit` of *byte and queues point at *out when it was
+// clear; returns the new end of the queue.
+inline PixelPoint *Take(uint8_t *byte, uint32_t bit, uint64_t point, PixelPoint *out) {
+    const uint32_t old = *byte;
+    if ((old & bit) != 0) return out;
+    *byte = static_cast<uint8_t>(old | bit);
+    StorePoint(out, point);
+    return out + 1;
+}
+
+// The same for a pixel of the byte *byte whose value the caller holds in
+// *value, so that the two neighbours in a point's own byte share one load
+// (what is taken in other rows between them cannot change that byte).
+inline PixelPoint *TakeInByte(uint8_t *byte, uint32_t *value, uint32_t bit, uint64_t point,
+                              PixelPoint *out) {
+    if ((*value & bit) != 0) return out;
+    *value |= bit;
+    *byte = static_cast<uint8_t>(*value);
+    StorePoint(out, point);
+    return out + 1;
+}
+
+// Examines the point at *in when it and its four neighbours lie inside
+// the mask (1 <= x <= innerColumns, 1 <= y <= innerRows), with room for
+// four more entries at *out: the neighbours above, right, below and left,
+// queuing the clear ones, and steps *in. Returns false, and changes
+// nothing, for a point on the mask's border.
+REVERSE_INLINE bool VisitInterior(uint8_t *const *mask, uint32_t innerColumns,
+                                  uint32_t innerRows, const PixelPoint **in, PixelPoint **out) {
+    uint64_t point;
+    std::memcpy(&point, *in, sizeof point);
+    const auto x = static_cast<uint32_t>(point >> kXShift);
+    const auto y = static_cast<uint32_t>(point >> kYShift);
+    if (x - 1 >= innerColumns || y - 1 >= innerRows) return false;
+    uint8_t *const *rows = mask + y;
+    const size_t byte = x >> 3;
+    uint8_t *const above = rows[-1] + byte;
+    uint8_t *const own = rows[0] + byte;
+    uint8_t *const below = rows[1] + byte;
+    const uint32_t place = x & 7u;
+    PixelPoint *end = *out;
+    if (place - 1 < 6) {
+        // Places 1 to 6: both row neighbours lie in the point's own byte.
+        const uint32_t bit = 0x80u >> place;
+        end = Take(above, bit, point - kRow, end);
+        uint32_t value = *own;
+        end = TakeInByte(own, &value, bit >> 1, point + kColumn, end);
+        end = Take(below, bit, point + kRow, end);
+        end = TakeInByte(own, &value, bit << 1, point - kColumn, end);
+    } else if (place == 0) {
+        // The left neighbour is the last pixel of the byte before.
+        end = Take(above, 0x80u, point - kRow, end);
+        uint32_t value = *own;
+        end = TakeInByte(own, &value, 0x40u, point + kColumn, end);
+        end = Take(below, 0x80u, point + kRow, end);
+        end = Take(own - 1, 0x01u, point - kColumn, end);
+    } else {
+        // The right neighbour is the first pixel of the byte after.
+        end = Take(above, 0x01u, point - kRow, end);
+        end = Take(own + 1, 0x80u, point + kColumn, end);
+        end = Take(below, 0x01u, point + kRow, end);
+        end = Take(own, 0x02u, point - kColumn, end);
+    }
+    *out = end;
+    ++*in;
+    return true;
+}
+
+// Examines the four neighbours of p, each only when it lies inside the
+// mask, and queues the clear ones at out while out < queueEnd; a clear
+// neighbour found when the queue is full is set all the same. Returns the
+// new end of the queue. This serves the points on the mask's border and
+// those examined when the queue may be short of room.
+REVERSE_NOT_INLINE PixelPoint *VisitChecked(uint8_t *const *mask, int32_t width, int32_t height,
+                                            PixelPoint p, PixelPoint *out,
+                                            const PixelPoint *queueEnd) {
+    const auto visit = [&](int32_t x, int32_t y) {
+        if (PixelIsSet(mask, x, y)) return;
+        SetPixelBit(mask, x, y);
+        if (out < queueEnd) *out++ = PixelPoint{x, y};
+    };
+    if (p.y - 1 >= 0) visit(p.x, p.y - 1);
+    if (p.x + 1 < width) visit(p.x + 1, p.y);
+    if (p.y + 1 < height) visit(p.x, p.y + 1);
+    if (p.x - 1 >= 0) visit(p.x - 1, p.y);
+    return out;
+}
+
+// The queue between the next point to examine (in) and the first free
+// entry (out).
+struct QueueSpan {
+    const PixelPoint *in;
+    PixelPoint *out;
+};
+
+// Works the queue from in on while it holds points and has room for four
+// more entries at out (out <= lastRoom); returns where it stopped. Points
+// away from the border are worked by VisitInterior, without the bounds
+// and room tests of each neighbour; the tests of the pixels stay
+// branches: the next point to examine is usually one found a moment
+// before, and predicting the tests lets its work start before they are
+// resolved. A width or height below 3 leaves no interior (the unsigned
+// bounds then exclude every point).
+//
+// The body is written out twice. An outline is traced by two fronts whose
+// points take turns in the queue, so each copy mostly works one front, and
+// its branches and loads behave alike from one of its visits to the next;
+// measured, this is much faster than one copy. The loop is a function of
+// its own so that its values stay in registers.
+REVERSE_NOT_INLINE QueueSpan VisitWithRoom(uint8_t *const *mask, int32_t width, int32_t height,
+                                           const PixelPoint *lastRoom, const PixelPoint *in,
+                                           PixelPoint *out) {
+    const auto innerColumns = static_cast<uint32_t>(width - 2);
+    const auto innerRows = static_cast<uint32_t>(height - 2);
+    const PixelPoint *const queueEnd = lastRoom + 4;
+    while (in != out && out <= lastRoom) {
+        if (!VisitInterior(mask, innerColumns, innerRows, &in, &out))
+            out = VisitChecked(mask, width, height, *in++, out, queueEnd);
+        if (in == out || out > lastRoom) break;
+        if (!VisitInterior(mask, innerColumns, innerRows, &in, &out))
+            out = VisitChecked(mask, width, height, *in++, out, queueEnd);
+    }
+    return QueueSpan{in, out};
 }
 
 }  // namespace
@@ -80,38 +202,16 @@ int32_t TraceRegion(uint8_t *const *mask, int32_t width, int32_t height,
 
     SetPixelBit(mask, seed.x, seed.y);
     points[0] = seed;
-    int32_t head = 0;
-    int32_t tail = 1;
-
-    // Sets a clear neighbour and queues it while there is room.
-    const auto visit = [&](int32_t x, int32_t y) {
-        if (PixelIsSet(mask, x, y)) return;
-        SetPixelBit(mask, x, y);
-        if (tail < queueSize) points[tail++] = PixelPoint{x, y};
-    };
-
-    // A point whose four neighbours all lie in the mask, with room left
-    // in the queue for all four, is worked without the bounds and room
-    // tests. The tests of the pixels stay branches: the next point to
-    // examine is usually one found a moment before, and predicting the
-    // tests lets its work start before they are resolved.
-    const int32_t lastFastColumn = width - 2;
-    const int32_t lastFastRow = height - 2;
-    const int32_t lastFastTail = queueSize - 4;
-    do {
-        const PixelPoint p = points[head];
-        if (p.x >= 1 && p.x <= lastFastColumn && p.y >= 1 && p.y <= lastFastRow &&
-            tail <= lastFastTail) {
-            tail = VisitInterior(mask, p, points, tail);
-        } else {
-            if (p.y - 1 >= 0) visit(p.x, p.y - 1);
-            if (p.x + 1 < width) visit(p.x + 1, p.y);
-            if (p.y + 1 < height) visit(p.x, p.y + 1);
-            if (p.x - 1 >= 0) visit(p.x - 1, p.y);
-        }
-        ++head;
-    } while (head != tail);
-    const int32_t recorded = head;
+    // Once the queue is short of room for four more entries it stays so,
+    // and the points left are examined with the room test of each.
+    const PixelPoint *const queueEnd = points + queueSize;
+    const PixelPoint *const lastRoom = points + (queueSize >= 5 ? queueSize - 4 : 0);
+    QueueSpan span = VisitWithRoom(mask, width, height, lastRoom, points, points + 1);
+    while (span.in != span.out) {
+        span.out = VisitChecked(mask, width, height, *span.in, span.out, queueEnd);
+        ++span.in;
+    }
+    const auto recorded = static_cast<int32_t>(span.in - points);
 
     ReleaseBlock(queue);
     points[recorded] = points[0];
