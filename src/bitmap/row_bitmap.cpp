@@ -138,36 +138,29 @@ int64_t CountClearPixels(uint8_t *const *rows, int32_t top, int32_t bottom, int3
                        [](uint64_t word) -> int64_t { return std::popcount(word); });
 }
 
-/*
- * ComplementCopyRows
- *
- *   Input:  target, source: row tables of two bitmaps of width x height
- *   Result: every pixel byte of target is the bitwise NOT of source's
- *   Notes:  builds the working mask from the page, so that in the mask a
- *           set bit is paper. The spare bits of the last byte are copied
- *           complemented too; no stage reads them. Works sixteen bytes at
- *           a time, reading and writing only the pixel bytes. A target row
- *           must not share bytes with a source row.
- */
-void ComplementCopyRows(uint8_t *const *target, const uint8_t *const *source,
-                        int32_t width, int32_t height) {
+namespace {
+
+// The complement copy a chunk at a time, through memcpy, since rows may
+// be unaligned. The complement of a byte does not depend on its
+// neighbours, so a row that ends part way through a chunk ends with a
+// chunk that overlaps the one before it, its shared bytes written twice
+// with the same values; a row shorter than a chunk goes a byte at a time.
+template <typename Chunk>
+inline __attribute__((always_inline)) void ComplementRowsWith(uint8_t *const *target,
+                                                              const uint8_t *const *source,
+                                                              int32_t width, int32_t height) {
     const int32_t bytes = RowBytes(width);
-    constexpr int32_t kChunk = static_cast<int32_t>(sizeof(WordLanes));
+    constexpr auto kChunk = static_cast<int32_t>(sizeof(Chunk));
     const int32_t wholeChunks = bytes / kChunk;
     for (int32_t y = 0; y < height; ++y) {
-        // Sixteen bytes at a time through memcpy, since rows may be
-        // unaligned; the complement of a byte does not depend on its
-        // neighbours, so a row that ends part way through a chunk ends
-        // with a chunk that overlaps the one before it, its shared bytes
-        // written twice with the same values.
         for (int32_t i = 0; i < wholeChunks * kChunk; i += kChunk) {
-            WordLanes chunk;
+            Chunk chunk;
             std::memcpy(&chunk, source[y] + i, sizeof chunk);
             chunk = ~chunk;
             std::memcpy(target[y] + i, &chunk, sizeof chunk);
         }
         if (wholeChunks > 0 && wholeChunks * kChunk < bytes) {
-            WordLanes chunk;
+            Chunk chunk;
             std::memcpy(&chunk, source[y] + bytes - kChunk, sizeof chunk);
             chunk = ~chunk;
             std::memcpy(target[y] + bytes - kChunk, &chunk, sizeof chunk);
@@ -176,6 +169,48 @@ void ComplementCopyRows(uint8_t *const *target, const uint8_t *const *source,
                 target[y][i] = static_cast<uint8_t>(~source[y][i]);
         }
     }
+}
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define REVERSE_COPY_AVX2 1
+// Rows of 32 bytes or more go 32 bytes at a time where the processor has
+// AVX2 (checked at run time): half the loads and stores of 16-byte chunks.
+typedef uint8_t WideChunk __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) void ComplementRowsAvx2(uint8_t *const *target,
+                                                        const uint8_t *const *source,
+                                                        int32_t width, int32_t height) {
+    ComplementRowsWith<WideChunk>(target, source, width, height);
+}
+#endif
+
+}  // namespace
+
+/*
+ * ComplementCopyRows
+ *
+ *   Input:  target, source: row tables of two bitmaps of width x height
+ *   Result: every pixel byte of target is the bitwise NOT of source's
+ *   Notes:  builds the working mask from the page, so that in the mask a
+ *           set bit is paper. The spare bits of the last byte are copied
+ *           complemented too; no stage reads them. Works 16 or 32 bytes
+ *           at a time, reading and writing only the pixel bytes. A target
+ *           row must not share bytes with a source row.
+ */
+void ComplementCopyRowsUsing(uint8_t *const *target, const uint8_t *const *source,
+                             int32_t width, int32_t height, bool mayUseAvx2) {
+#ifdef REVERSE_COPY_AVX2
+    if (mayUseAvx2 && RowBytes(width) >= 32 && __builtin_cpu_supports("avx2")) {
+        ComplementRowsAvx2(target, source, width, height);
+        return;
+    }
+#endif
+    (void)mayUseAvx2;
+    ComplementRowsWith<WordLanes>(target, source, width, height);
+}
+
+void ComplementCopyRows(uint8_t *const *target, const uint8_t *const *source,
+                        int32_t width, int32_t height) {
+    ComplementCopyRowsUsing(target, source, width, height, true);
 }
 
 /*

@@ -71,6 +71,12 @@ int64_t CountClearPixels(uint8_t *const *rows, int32_t top, int32_t bottom, int3
 void ComplementCopyRows(uint8_t *const *target, const uint8_t *const *source,
                         int32_t width, int32_t height);
 
+// ComplementCopyRows with its 32-byte AVX2 chunks used only when
+// mayUseAvx2 is set and the processor has AVX2, so that the tests reach
+// the 16-byte chunks too on such a processor. The result is the same.
+void ComplementCopyRowsUsing(uint8_t *const *target, const uint8_t *const *source,
+                             int32_t width, int32_t height, bool mayUseAvx2);
+
 // For every row, bytes 0 to RowBytes(width) - 1 of target become the same
 // bytes of source.
 void CopyRows(uint8_t *const *target, const uint8_t *const *source,

@@ -81,6 +81,33 @@ TEST(RowCopyDifferential, ComplementCopyAndCopyGiveTheReferenceBytes) {
     }
 }
 
+// Wide rows, through both the 32-byte and the 16-byte chunks: rows that
+// end on a chunk, just short of one or just past one, down to the
+// narrowest row of 32 bytes.
+TEST(RowCopyDifferential, ComplementCopyOfWideRowsInEitherChunk) {
+    uint32_t index = 0;
+    for (const int32_t width : {249, 255, 256, 257, 383, 384, 391, 513, 2480, 4960}) {
+        ++index;
+        const PageSize size{width, 3 + static_cast<int32_t>(index % 4)};
+        const ScatteredPage source(NoisePage(size.width, size.height, 50, index), LayoutFor(index),
+                                   index);
+        const ScatteredPage before(NoisePage(size.width, size.height, 50, index + 1000),
+                                   LayoutFor(index + 1), index);
+        ScatteredPage expected = before;
+        ScatteredPage sourceCopy = source;
+        ref::ComplementCopyRows(expected.rows(), sourceCopy.rows(), size.width, size.height);
+        for (const bool avx2 : {true, false}) {
+            ScatteredPage actual = before;
+            reverse::ComplementCopyRowsUsing(actual.rows(), sourceCopy.rows(), size.width,
+                                             size.height, avx2);
+            ASSERT_TRUE(SamePage(actual, expected))
+                << Label("noise", size.width, size.height, index, source.layout())
+                << (avx2 ? "" : " without AVX2");
+            ASSERT_TRUE(SamePage(sourceCopy, source));
+        }
+    }
+}
+
 TEST(CloseShortRunsDifferential, SameMaskOnEverySize) {
     uint32_t index = 0;
     for (const PageSize size : SweepSizes()) {
