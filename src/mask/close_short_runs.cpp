@@ -24,6 +24,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #include <immintrin.h>
@@ -87,6 +88,15 @@ __attribute__((target("avx2"))) inline bool NoBitSet(const WideLanes &v) {
     const auto bits = (__m256i)v;
     return _mm256_testz_si256(bits, bits) != 0;
 }
+
+// Eight words, for the passes compiled for AVX-512 (foundation and byte
+// instructions).
+typedef uint64_t WidestLanes __attribute__((vector_size(64)));
+#define REVERSE_AVX512 "avx512f,avx512bw"
+__attribute__((target(REVERSE_AVX512))) inline bool NoBitSet(const WidestLanes &v) {
+    const auto bits = (__m512i)v;
+    return _mm512_test_epi64_mask(bits, bits) == 0;
+}
 inline __attribute__((always_inline)) bool NoBitSet(const WordLanes &v) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8((__m128i)v, _mm_setzero_si128())) == 0xFFFF;
 }
@@ -109,6 +119,16 @@ REVERSE_INLINE void SwapLaneBytes(WideLanes *v) {
                                                 31, 30, 29, 28, 27, 26, 25, 24);
     }
 }
+typedef uint8_t WidestBytes __attribute__((vector_size(64)));
+REVERSE_INLINE void SwapLaneBytes(WidestLanes *v) {
+    if constexpr (std::endian::native != std::endian::big) {
+        const WidestBytes bytes = (WidestBytes)*v;
+        *v = (WidestLanes)__builtin_shufflevector(
+            bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19,
+            18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24, 39, 38, 37, 36, 35, 34, 33, 32, 47, 46, 45,
+            44, 43, 42, 41, 40, 55, 54, 53, 52, 51, 50, 49, 48, 63, 62, 61, 60, 59, 58, 57, 56);
+    }
+}
 #endif
 
 // Eight bytes at byte `at` of the row in each lane, in pixel order.
@@ -127,7 +147,7 @@ REVERSE_INLINE void StoreLaneWords(uint8_t *const *rows, int32_t at, const Vecto
     SwapLaneBytes(&words);
     // Unrolled, each lane is stored straight from the vector register;
     // as a loop the vector goes through memory first.
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int32_t lane = 0; lane < kLanesOf<Vector>; ++lane) {
         const uint64_t word = words[lane];
         std::memcpy(rows[lane] + at, &word, sizeof word);
@@ -456,6 +476,17 @@ REVERSE_INLINE bool RowAllSet(const uint8_t *row, int32_t width) {
     return rest == ~0ull;
 }
 
+// The vectors in which the row pass looks for rows without a clear pixel:
+// 32 bytes where it works in 64-byte ones, as those loads would span two
+// cache lines.
+#ifdef REVERSE_HAVE_AVX2_PATH
+template <typename Vector>
+using TestLanes = std::conditional_t<sizeof(Vector) == 64, WideLanes, Vector>;
+#else
+template <typename Vector>
+using TestLanes = Vector;
+#endif
+
 // The row pass: rows that hold a clear pixel are worked a group at a
 // time; the rest need nothing. The last group is filled up with its first
 // row.
@@ -465,7 +496,7 @@ REVERSE_INLINE void CloseRowsWith(uint8_t *const *mask, int32_t width, int32_t h
     uint8_t *group[sizeof(Vector) / sizeof(uint64_t)] = {};
     int32_t grouped = 0;
     for (int32_t y = 0; y < height; ++y) {
-        if (RowAllSet<Vector>(mask[y], width)) continue;
+        if (RowAllSet<TestLanes<Vector>>(mask[y], width)) continue;
         group[grouped++] = mask[y];
         if (grouped == kLanes) {
             CloseRowGroup<Vector>(group, width);
@@ -488,34 +519,47 @@ __attribute__((target("avx2"))) void CloseRowsAvx2(uint8_t *const *mask, int32_t
                                                    int32_t height) {
     CloseRowsWith<WideLanes>(mask, width, height);
 }
+// The row pass with 64-byte vectors, for processors that have AVX-512.
+// The column pass stays at 32 bytes there: on rows of the mask, which
+// are aligned to 16 bytes, every 64-byte load spans two cache lines, and
+// the pass is mostly loads on paper.
+__attribute__((target(REVERSE_AVX512))) void CloseRowsAvx512(uint8_t *const *mask,
+                                                             int32_t width, int32_t height) {
+    CloseRowsWith<WidestLanes>(mask, width, height);
+}
 #endif
 
-// The column pass, with 32-byte vectors when avx2 is set (only where
-// the processor has AVX2).
-void CloseColumns(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
+// The column pass, in vectors of 32 bytes when vectorBytes is 32 or more
+// (only where the processor has AVX2), of 16 otherwise.
+void CloseColumns(uint8_t *const *mask, int32_t width, int32_t height, int32_t vectorBytes) {
     const int32_t rowBytes = RowBytes(width);
     for (int32_t first = 0; first < rowBytes; first += kStripBytes) {
         const int32_t stripBytes = rowBytes - first < kStripBytes ? rowBytes - first : kStripBytes;
 #ifdef REVERSE_HAVE_AVX2_PATH
-        if (avx2) {
+        if (vectorBytes >= 32) {
             CloseColumnStripAvx2(mask, width, height, first, stripBytes);
             continue;
         }
 #endif
         CloseColumnStrip(mask, width, height, first, stripBytes);
     }
-    (void)avx2;
+    (void)vectorBytes;
 }
 
-// The row pass, four rows at a time when avx2 is set, two otherwise.
-void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
+// The row pass, eight rows at a time in 64-byte vectors, four in 32-byte
+// ones, two otherwise.
+void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, int32_t vectorBytes) {
 #ifdef REVERSE_HAVE_AVX2_PATH
-    if (avx2) {
+    if (vectorBytes == 64) {
+        CloseRowsAvx512(mask, width, height);
+        return;
+    }
+    if (vectorBytes == 32) {
         CloseRowsAvx2(mask, width, height);
         return;
     }
 #endif
-    (void)avx2;
+    (void)vectorBytes;
     CloseRowsWith<WordLanes>(mask, width, height);
 }
 
@@ -525,7 +569,8 @@ void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
  * CloseShortRuns, CloseShortRunsUsing
  *
  *   Input:  mask, width, height: the working mask (set bit = paper);
- *           mayUseAvx2: false keeps to the 16-byte passes
+ *           widestVector: the widest vectors, in bytes, that may be used:
+ *           16 keeps to SSE2, 32 allows AVX2, 64 AVX-512 too
  *   Result: none; the mask is changed in place
  *   Notes:  one row pass, then one column pass that reads the mask as the
  *           row pass left it. Neither pass is repeated, so a clear run
@@ -535,21 +580,29 @@ void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, bool avx2) {
  *           bits of the last byte keep their values. Uses no memory but
  *           about ten kilobytes of stack. Where the processor has AVX2
  *           the row pass works four rows at a time and the column pass
- *           32 bytes of a row; elsewhere two rows and 16 bytes.
+ *           32 bytes of a row, where it has AVX-512 the row pass works
+ *           eight; elsewhere two rows and 16 bytes. The instructions are
+ *           checked for at run time.
  */
-void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height, bool mayUseAvx2) {
+void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height,
+                         int32_t widestVector) {
     if (width <= 0 || height <= 0) return;
-    bool avx2 = false;
+    int32_t vectorBytes = 16;
 #ifdef REVERSE_HAVE_AVX2_PATH
-    avx2 = mayUseAvx2 && __builtin_cpu_supports("avx2");
+    if (widestVector >= 32 && __builtin_cpu_supports("avx2")) {
+        vectorBytes = 32;
+        if (widestVector >= 64 && __builtin_cpu_supports("avx512f") &&
+            __builtin_cpu_supports("avx512bw"))
+            vectorBytes = 64;
+    }
 #endif
-    (void)mayUseAvx2;
-    CloseRows(mask, width, height, avx2);
-    CloseColumns(mask, width, height, avx2);
+    (void)widestVector;
+    CloseRows(mask, width, height, vectorBytes);
+    CloseColumns(mask, width, height, vectorBytes);
 }
 
 void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height) {
-    CloseShortRunsUsing(mask, width, height, true);
+    CloseShortRunsUsing(mask, width, height, 64);
 }
 
 }  // namespace reverse

@@ -10,10 +10,12 @@ namespace reverse {
 // every column of the mask as the row pass left it. Cannot fail.
 void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height);
 
-// CloseShortRuns with its AVX2 passes used only when mayUseAvx2 is set
-// and the processor has AVX2, so that the tests reach the 16-byte passes
-// too on such a processor. The result is the same either way.
-void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height, bool mayUseAvx2);
+// CloseShortRuns with vectors no wider than widestVector bytes: 16 keeps
+// to SSE2, 32 allows AVX2 and 64 AVX-512 too, each only where the
+// processor has it, so that the tests reach every path on a processor
+// that has them all. The result is the same either way.
+void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height,
+                         int32_t widestVector);
 
 // Sets every clear pixel that lies strictly inside the image and whose
 // eight neighbours are all clear, reading only the mask as it was before

@@ -32,9 +32,11 @@ std::vector<TestBitmap> MaskInputs(int32_t width, int32_t height, uint32_t seed)
 // AVX2: both must give the reference's mask.
 struct Closing {
     const char *name;
-    bool mayUseAvx2;
+    int32_t widestVector;
 };
-const Closing kClosings[] = {{"closing", true}, {"closing without AVX2", false}};
+const Closing kClosings[] = {{"closing", 64},
+                             {"closing without AVX-512", 32},
+                             {"closing without AVX2", 16}};
 
 // Whether every form of the closing leaves a copy of original with the
 // bytes that the reference leaves.
@@ -44,7 +46,7 @@ const Closing kClosings[] = {{"closing", true}, {"closing without AVX2", false}}
     ref::CloseShortRuns(expected.rows(), width, height);
     for (const Closing &closing : kClosings) {
         ScatteredPage actual = original;
-        reverse::CloseShortRunsUsing(actual.rows(), width, height, closing.mayUseAvx2);
+        reverse::CloseShortRunsUsing(actual.rows(), width, height, closing.widestVector);
         if (!SamePage(actual, expected)) return ::testing::AssertionFailure() << closing.name;
     }
     return ::testing::AssertionSuccess();
