@@ -75,31 +75,56 @@ namespace {
 // The clear pixels of bytes firstByte to lastByte of rows top to bottom,
 // less those before pixel `first` in the first byte and after pixel `last`
 // in the last; Pop counts the set bits of a word. The whole words of each
-// row are loaded eight bytes at a time, the at most seven bytes after them
-// one at a time; no byte outside the range is read.
+// row are loaded eight bytes at a time, into two sums so that the adds do
+// not wait on each other. The at most seven bytes after them are read as
+// the range's last eight bytes, those already counted masked off, or one
+// at a time in a range shorter than a word; no byte outside the range is
+// read.
 template <typename Pop>
 REVERSE_INLINE_INTO_TARGET int64_t ClearInRows(uint8_t *const *rows, int32_t top, int32_t bottom,
                                                int32_t first, int32_t last, Pop pop) {
     const int32_t firstByte = first >> 3;
     const int32_t bytes = (last >> 3) - firstByte + 1;
     const int32_t words = bytes / 8;
+    const int32_t rest = bytes - words * 8;
+    // The bytes of the last eight that follow the whole words: the last
+    // `rest` in memory order.
+    const uint64_t restBytes =
+        rest == 0 ? 0
+        : std::endian::native == std::endian::little ? ~0ull << (8 * (8 - rest))
+                                                      : ~0ull >> (8 * (8 - rest));
     const uint32_t beforeFirst = static_cast<uint8_t>(~FromPixel(first));
     const uint32_t afterLast = static_cast<uint8_t>(~ToPixel(last));
     int64_t count = 0;
+    int64_t otherCount = 0;
     for (int32_t y = top; y <= bottom; ++y) {
         const uint8_t *row = rows[y] + firstByte;
-        for (int32_t i = 0; i < words; ++i) {
+        int32_t i = 0;
+        for (; i + 1 < words; i += 2) {
+            uint64_t word = 0;
+            uint64_t next = 0;
+            std::memcpy(&word, row + i * 8, 8);
+            std::memcpy(&next, row + i * 8 + 8, 8);
+            count += pop(~word);
+            otherCount += pop(~next);
+        }
+        if (i < words) {
             uint64_t word = 0;
             std::memcpy(&word, row + i * 8, 8);
             count += pop(~word);
         }
         uint64_t tail = 0;
-        for (int32_t i = words * 8; i < bytes; ++i) tail = (tail << 8) | static_cast<uint8_t>(~row[i]);
+        if (words > 0) {
+            std::memcpy(&tail, row + bytes - 8, 8);
+            tail = ~tail & restBytes;
+        } else {
+            for (int32_t k = 0; k < bytes; ++k) tail = (tail << 8) | static_cast<uint8_t>(~row[k]);
+        }
         const uint32_t outside = ((~static_cast<uint32_t>(row[0]) & beforeFirst) << 8) |
                                  (~static_cast<uint32_t>(row[bytes - 1]) & afterLast);
         count += pop(tail) - pop(outside);
     }
-    return count;
+    return count + otherCount;
 }
 
 // x86-64 processors without the POPCNT instruction are rare but exist, so

@@ -484,6 +484,29 @@ RegionBox RandomBox(std::mt19937 &random, int32_t width, int32_t height) {
     return RegionBox{std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
 }
 
+// The paper count under the density test, pixel for pixel: every range
+// of columns from a few starts across two words, on rows that end at
+// every offset, so that whole words, the bytes after them and the end
+// bytes' outside pixels all take part.
+TEST(HasReverseDensityDifferential, ClearPixelCountOfEveryColumnRange) {
+    uint32_t index = 0;
+    for (const int32_t width : {1, 7, 8, 9, 63, 64, 65, 71, 72, 129, 200}) {
+        ++index;
+        const int32_t height = 3;
+        ScatteredPage page(NoisePage(width, height, 50, index), LayoutFor(index), index);
+        for (int32_t first = 0; first < width && first < 24; ++first) {
+            for (int32_t last = first; last < width; ++last) {
+                int64_t expected = 0;
+                for (int32_t y = 0; y < height; ++y)
+                    for (int32_t x = first; x <= last; ++x) expected += page.Get(x, y) ? 0 : 1;
+                ASSERT_EQ(reverse::CountClearPixels(page.rows(), 0, height - 1, first, last),
+                          expected)
+                    << "width " << width << ", columns " << first << " to " << last;
+            }
+        }
+    }
+}
+
 TEST(HasReverseDensityDifferential, SameVerdictOnRandomBoxes) {
     std::mt19937 random(41);
     uint32_t index = 0;
