@@ -343,6 +343,31 @@ inline WordLanes TakeInLane(const uint8_t *const *band, int32_t at, WordLanes *l
     return any;
 }
 
+// The 16 bytes of a in memory order, moved down by `by` bytes (1 to 15):
+// byte i becomes byte i + by, and the last `by` bytes are set. Worked on
+// the two words in registers, since a reload from a copy in memory would
+// wait for the copy's stores.
+inline WordLanes MoveBytesDown(WordLanes a, int32_t by) {
+    uint64_t low = a[0];
+    uint64_t high = a[1];
+    if (by >= kWordBytes) {
+        low = high;
+        high = ~0ull;
+        by -= kWordBytes;
+    }
+    if (by > 0) {
+        const int bits = 8 * by;
+        if constexpr (std::endian::native == std::endian::little) {
+            low = low >> bits | high << (64 - bits);
+            high = high >> bits | ~0ull << (64 - bits);
+        } else {
+            low = low << bits | high >> (64 - bits);
+            high = high << bits | ~0ull >> (64 - bits);
+        }
+    }
+    return MakeLanes(low, high);
+}
+
 // Takes in the band of kBandRows rows at rows: stores in set the chunk's
 // pixels that are set in some row of the band, and in clearLanes the lanes
 // with a clear pixel. Returns the lanes in which the band's rows could
@@ -376,13 +401,8 @@ uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
         // row.
         const int32_t before = kLaneBytes - (sift->bytes - wholeLanes * kLaneBytes);
         WordLanes least;
-        WordLanes any = TakeInLane(band, sift->bytes - kLaneBytes, &least);
-        uint8_t moved[2 * kLaneBytes];
-        std::memset(moved + kLaneBytes, 0xFF, kLaneBytes);
-        std::memcpy(moved, &any, kLaneBytes);
-        std::memcpy(&any, moved + before, kLaneBytes);
-        std::memcpy(moved, &least, kLaneBytes);
-        std::memcpy(&least, moved + before, kLaneBytes);
+        const WordLanes any = MoveBytesDown(TakeInLane(band, sift->bytes - kLaneBytes, &least), before);
+        least = MoveBytesDown(least, before);
         set[wholeLanes] = any;
         pairLanes |= static_cast<uint64_t>(HasZeroPair(least)) << wholeLanes;
         everywhere = everywhere & any;
