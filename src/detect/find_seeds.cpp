@@ -215,13 +215,28 @@ void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words
     sift->runCount = 0;
 }
 
-// True when a holds a pair of bytes 2k and 2k + 1 that are both 0.
-inline bool HasZeroPair(WordLanes a) {
+// The pairs of bytes 2k and 2k + 1 of a that are both 0, as bits 2k and
+// 2k + 1 of the result.
+inline uint32_t ZeroPairBits(WordLanes a) {
 #if defined(__SSE2__)
-    return _mm_movemask_epi8(_mm_cmpeq_epi16((__m128i)a, _mm_setzero_si128())) != 0;
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16((__m128i)a, _mm_setzero_si128())));
 #else
-    return !LanesEmpty(ZeroPairMarks(a));
+    uint8_t bytes[kLaneBytes];
+    std::memcpy(bytes, &a, kLaneBytes);
+    uint32_t bits = 0;
+    for (int32_t k = 0; k < kLaneBytes; k += 2)
+        if ((bytes[k] | bytes[k + 1]) == 0) bits |= 3u << k;
+    return bits;
 #endif
+}
+
+// A long run along a row covers at least five whole bytes, and so two
+// pairs of 0 bytes in a row, 2k to 2k + 3. True when such two pairs begin
+// in a lane whose pairs of 0 bytes are own, the next lane's being next
+// (as ZeroPairBits).
+inline bool TwoZeroPairs(uint32_t own, uint32_t next) {
+    return (own & (own >> 2)) != 0 || ((own >> 14) & next & 3u) == 3u;
 }
 
 // True when bytes first to first + bytes - 1 of row (first even) hold a
@@ -283,14 +298,13 @@ inline WordLanes LesserBytes(WordLanes a, WordLanes b) {
 // The whole lanes of SiftBand two at a time, for processors with AVX2
 // (checked at run time): from lane 0, `pairs` pairs of lanes of the band
 // whose rows start at band. Folds into everywhere what the lanes add to
-// it and returns the lanes whose least bytes hold a pair of 0 bytes.
-__attribute__((target("avx2"))) uint64_t SiftLanePairs(const uint8_t *const *band, int32_t pairs,
-                                                       WordLanes *set, WordLanes *everywhere) {
+// it, stores by lane the pairs of 0 bytes of the least bytes over the rows
+// (as ZeroPairBits) and returns all of them together.
+__attribute__((target("avx2"))) uint32_t SiftLanePairs(const uint8_t *const *band, int32_t pairs,
+                                                       WordLanes *set, WordLanes *everywhere,
+                                                       uint32_t *zeroPairs) {
     const __m256i zero = _mm256_setzero_si256();
     __m256i inAll = _mm256_cmpeq_epi8(zero, zero);
-    // By pair of lanes, the bytes of the pairs of 0 bytes; most bands
-    // have none, and their lanes are sorted out only when some band does.
-    uint32_t pairBytes[kSiftLanes / 2];
     uint32_t anyPair = 0;
     for (int32_t i = 0; i < pairs; ++i) {
         const int32_t at = i * 2 * kLaneBytes;
@@ -305,21 +319,17 @@ __attribute__((target("avx2"))) uint64_t SiftLanePairs(const uint8_t *const *ban
             any = _mm256_or_si256(any, loaded);
         }
         std::memcpy(set + 2 * i, &any, sizeof any);
-        pairBytes[i] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(least, zero)));
-        anyPair |= pairBytes[i];
+        const auto bits =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(least, zero)));
+        zeroPairs[2 * i] = bits & 0xFFFFu;
+        zeroPairs[2 * i + 1] = bits >> 16;
+        anyPair |= bits;
         inAll = _mm256_and_si256(inAll, any);
     }
     *everywhere = *everywhere &
                   (WordLanes)_mm_and_si128(_mm256_castsi256_si128(inAll),
                                            _mm256_extracti128_si256(inAll, 1));
-    uint64_t lanes = 0;
-    if (anyPair != 0) {
-        for (int32_t i = 0; i < pairs; ++i) {
-            lanes |= static_cast<uint64_t>((pairBytes[i] & 0xFFFFu) != 0) << (2 * i);
-            lanes |= static_cast<uint64_t>((pairBytes[i] >> 16) != 0) << (2 * i + 1);
-        }
-    }
-    return lanes;
+    return anyPair;
 }
 #endif
 
@@ -370,20 +380,23 @@ inline WordLanes MoveBytesDown(WordLanes a, int32_t by) {
 
 // Takes in the band of kBandRows rows at rows: stores in set the chunk's
 // pixels that are set in some row of the band, and in clearLanes the lanes
-// with a clear pixel. Returns the lanes in which the band's rows could
-// hold a pair of 0 bytes (as HasClearPair): those in which the least of
-// the rows' bytes do. Bytes past the row's end count as set.
+// with a clear pixel. Returns the lanes in which a row of the band could
+// begin two pairs of 0 bytes in a row (as TwoZeroPairs): those in which
+// the least of the rows' bytes do; for the last lane, when it is not
+// whole, the rows could hold one pair (as HasClearPair). Bytes past the
+// row's end count as set.
 uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
                   uint64_t *clearLanes) {
     const uint8_t *band[kBandRows];
     for (int32_t r = 0; r < kBandRows; ++r) band[r] = rows[r] + sift->firstByte;
-    uint64_t pairLanes = 0;
+    uint32_t zeroPairs[kSiftLanes + 1];  // by lane, as ZeroPairBits, and 0 after the last
+    uint32_t anyPair = 0;
     WordLanes everywhere = ~MakeLanes(0, 0);
     const int32_t wholeLanes = sift->bytes / kLaneBytes;
     int32_t pairedLanes = 0;
 #if defined(REVERSE_SEEDS_AVX2)
     if (sift->avx2) {
-        pairLanes = SiftLanePairs(band, wholeLanes / 2, set, &everywhere);
+        anyPair = SiftLanePairs(band, wholeLanes / 2, set, &everywhere, zeroPairs);
         pairedLanes = wholeLanes / 2 * 2;
     }
 #endif
@@ -391,9 +404,11 @@ uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
         WordLanes least;
         const WordLanes any = TakeInLane(band, l * kLaneBytes, &least);
         set[l] = any;
-        pairLanes |= static_cast<uint64_t>(HasZeroPair(least)) << l;
+        zeroPairs[l] = ZeroPairBits(least);
+        anyPair |= zeroPairs[l];
         everywhere = everywhere & any;
     }
+    zeroPairs[wholeLanes] = 0;
     if (wholeLanes < sift->lanes && wholeLanes > 0) {
         // The last lane ends with the row: the 16 bytes that end there are
         // taken in whole and then moved to the lane's place, the bytes past
@@ -404,14 +419,14 @@ uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
         const WordLanes any = MoveBytesDown(TakeInLane(band, sift->bytes - kLaneBytes, &least), before);
         least = MoveBytesDown(least, before);
         set[wholeLanes] = any;
-        pairLanes |= static_cast<uint64_t>(HasZeroPair(least)) << wholeLanes;
+        zeroPairs[wholeLanes] = ZeroPairBits(least);
+        anyPair |= zeroPairs[wholeLanes];
         everywhere = everywhere & any;
     } else if (wholeLanes < sift->lanes) {
         // A row of fewer than 16 bytes, a row at a time.
         const int32_t rest = sift->bytes;
         const int32_t rowEnd = sift->firstByte + sift->bytes;
         WordLanes any = MakeLanes(0, 0);
-        WordLanes marks = MakeLanes(0, 0);
         for (int32_t r = 0; r < kBandRows; ++r) {
             const uint8_t *row = band[r] - sift->firstByte;
             WordLanes loaded;
@@ -422,11 +437,11 @@ uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
             } else {
                 loaded = MakeLanes(LoadEndBytes(row, rowEnd, rest), ~0ull);
             }
-            marks = marks | ZeroPairMarks(loaded);
+            zeroPairs[0] |= ZeroPairBits(loaded);
             any = any | loaded;
         }
+        anyPair = zeroPairs[0];
         set[0] = any;
-        pairLanes = LanesEmpty(marks) ? 0 : 1;
         everywhere = everywhere & any;
     }
     *clearLanes = 0;
@@ -434,11 +449,19 @@ uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
         for (int32_t l = 0; l < sift->lanes; ++l)
             if (LaneHasClear(set[l])) *clearLanes |= 1ull << l;
     }
+    uint64_t pairLanes = 0;
+    if (anyPair != 0) {
+        for (int32_t l = 0; l < wholeLanes; ++l)
+            pairLanes |= static_cast<uint64_t>(TwoZeroPairs(zeroPairs[l], zeroPairs[l + 1])) << l;
+        if (zeroPairs[wholeLanes] != 0) pairLanes |= 1ull << wholeLanes;
+    }
     return pairLanes;
 }
 
-// True when row holds a pair of 0 bytes (as HasClearPair) among the
-// chunk's bytes, looked for only in the lanes `lanes`.
+// True when row could hold a long run among the chunk's bytes, looked for
+// only in the lanes `lanes`: as SiftBand's result, a whole lane in which
+// two pairs of 0 bytes in a row begin, or a last lane that is not whole
+// with one pair.
 bool LanesHaveClearPair(const uint8_t *row, const ColumnSift *sift, uint64_t lanes) {
     const int32_t wholeLanes = sift->bytes / kLaneBytes;
     while (lanes != 0) {
@@ -448,7 +471,14 @@ bool LanesHaveClearPair(const uint8_t *row, const ColumnSift *sift, uint64_t lan
         if (l == wholeLanes) return HasClearPair(row, at, sift->bytes - l * kLaneBytes);
         WordLanes loaded;
         std::memcpy(&loaded, row + at, kLaneBytes);
-        if (HasZeroPair(loaded)) return true;
+        const uint32_t own = ZeroPairBits(loaded);
+        if (own == 0) continue;
+        // The next lane's first pair, where the chunk holds it.
+        const uint32_t next =
+            (l + 1) * kLaneBytes + 2 <= sift->bytes && (row[at + kLaneBytes] | row[at + kLaneBytes + 1]) == 0
+                ? 3u
+                : 0u;
+        if (TwoZeroPairs(own, next)) return true;
     }
     return false;
 }
@@ -713,9 +743,10 @@ bool StoreChunkRuns(uint8_t *const *mask, int32_t width, int32_t height, ColumnS
  *           the whole search at once. A corner where a long row run and a
  *           long column run begin is listed once by each pass. The mask is
  *           read a band of 8 rows at a time, 16 bytes at a time (32 with
- *           AVX2): a row is scanned for runs only when it holds an aligned
- *           pair of 0 bytes, looked for only where the band's least bytes
- *           hold one, and the columns (the first 8192 of them as the rows
+ *           AVX2): a row is scanned for runs only when it holds two aligned
+ *           pairs of 0 bytes in a row (one pair, in a short last piece of
+ *           the row), looked for only where the band's least bytes hold
+ *           them, and the columns (the first 8192 of them as the rows
  *           are read) are sifted band by band, so that only the bands where
  *           a long run can begin or end are read pixel by pixel. Uses no
  *           memory but the stack.

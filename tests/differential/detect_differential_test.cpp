@@ -200,6 +200,30 @@ TestBitmap BarsMask(int32_t width, int32_t height, int32_t bars, Crowd crowd, ui
     return mask;
 }
 
+// A single row run on a mask that is otherwise set, at every place near
+// the boundaries of the 16-byte pieces that the search tests rows in, and
+// ending at the row's end in a short last piece: the search must find the
+// row for each, whichever pieces its clear bytes fall in.
+TEST(FindSeedsDifferential, LoneRowRunsAcrossPieceBoundaries) {
+    uint32_t seed = 90;
+    for (const int32_t width : {300, 520}) {
+        std::vector<int32_t> starts;
+        for (const int32_t boundary : {128, 256})
+            for (int32_t start = boundary - 64; start <= boundary + 8; ++start) starts.push_back(start);
+        for (int32_t start = width - 60; start <= width - 51; ++start) starts.push_back(start);
+        for (const int32_t start : starts)
+            for (const int32_t length : {51, 52, 58}) {
+                if (start + length > width) continue;
+                TestBitmap content(width, 60, true);
+                content.Fill(start, 23, start + length - 1, 23, false);
+                ++seed;
+                const ScatteredPage mask(content, LayoutFor(seed), seed);
+                ASSERT_TRUE(SameSeeds(mask, 4, 4))
+                    << "width " << width << ", run of " << length << " from " << start;
+            }
+    }
+}
+
 // The column pass on tall masks (a long run found from the bands where it
 // begins and ends), on masks with more runs than the search keeps at once
 // (found again by sweeping), and on masks wider than 8192 pixels, sifted in
