@@ -416,7 +416,8 @@ uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
         // row.
         const int32_t before = kLaneBytes - (sift->bytes - wholeLanes * kLaneBytes);
         WordLanes least;
-        const WordLanes any = MoveBytesDown(TakeInLane(band, sift->bytes - kLaneBytes, &least), before);
+        const WordLanes any =
+            MoveBytesDown(TakeInLane(band, sift->bytes - kLaneBytes, &least), before);
         least = MoveBytesDown(least, before);
         set[wholeLanes] = any;
         zeroPairs[wholeLanes] = ZeroPairBits(least);
@@ -474,11 +475,9 @@ bool LanesHaveClearPair(const uint8_t *row, const ColumnSift *sift, uint64_t lan
         const uint32_t own = ZeroPairBits(loaded);
         if (own == 0) continue;
         // The next lane's first pair, where the chunk holds it.
-        const uint32_t next =
-            (l + 1) * kLaneBytes + 2 <= sift->bytes && (row[at + kLaneBytes] | row[at + kLaneBytes + 1]) == 0
-                ? 3u
-                : 0u;
-        if (TwoZeroPairs(own, next)) return true;
+        const bool nextPair = (l + 1) * kLaneBytes + 2 <= sift->bytes &&
+                              (row[at + kLaneBytes] | row[at + kLaneBytes + 1]) == 0;
+        if (TwoZeroPairs(own, nextPair ? 3u : 0u)) return true;
     }
     return false;
 }

@@ -164,7 +164,8 @@ TEST(PixelOps, RangeOperationsMatchPixelByPixel) {
                 } else {
                     reverse::ClearPixelRange(page.rows()[0], first, last);
                 }
-                ASSERT_TRUE(page == expected) << (flip ? "flip " : "clear ") << first << " to " << last;
+                ASSERT_TRUE(page == expected)
+                    << (flip ? "flip " : "clear ") << first << " to " << last;
                 ASSERT_TRUE(page.GuardsIntact()) << first << " to " << last;
             }
 }

@@ -209,7 +209,8 @@ TEST(FindSeedsDifferential, LoneRowRunsAcrossPieceBoundaries) {
     for (const int32_t width : {300, 520}) {
         std::vector<int32_t> starts;
         for (const int32_t boundary : {128, 256})
-            for (int32_t start = boundary - 64; start <= boundary + 8; ++start) starts.push_back(start);
+            for (int32_t start = boundary - 64; start <= boundary + 8; ++start)
+                starts.push_back(start);
         for (int32_t start = width - 60; start <= width - 51; ++start) starts.push_back(start);
         for (const int32_t start : starts)
             for (const int32_t length : {51, 52, 58}) {
