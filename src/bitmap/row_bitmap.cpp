@@ -4,6 +4,7 @@
 // the bytes that hold pixels. Bytes beyond them, in the caller's page or
 // in the library's own longer rows, are never read or written.
 #include "bitmap/row_bitmap.h"
+#include "bitmap/row_words.h"
 #include "bitmap/word_lanes.h"
 
 #include <bit>
@@ -21,6 +22,62 @@ inline uint8_t ToPixel(int32_t last) {
     return static_cast<uint8_t>(0xFFu << (7 - (last & 7)));
 }
 
+// Pixels first to last of row, worked by op: op(bytes, mask) gives the
+// new value of the bytes (a uint64_t or a WordLanes in memory order) where
+// mask marks, in the same order, the pixels of the range among them. A
+// range within eight bytes is worked a byte at a time. A longer one is
+// worked as its first eight bytes under a mask, the whole bytes after
+// them sixteen at a time and then in smaller pieces, and its last byte
+// under a mask; every byte of the range is worked once and no byte
+// outside it is read or written.
+template <typename Op>
+inline void WorkPixelRange(uint8_t *row, int32_t first, int32_t last, Op op) {
+    const int32_t firstByte = first >> 3;
+    const int32_t lastByte = last >> 3;
+    if (lastByte - firstByte < kWordBytes) {
+        if (firstByte == lastByte) {
+            row[firstByte] = static_cast<uint8_t>(
+                op(uint64_t{row[firstByte]}, uint64_t{FromPixel(first)} & ToPixel(last)));
+            return;
+        }
+        row[firstByte] =
+            static_cast<uint8_t>(op(uint64_t{row[firstByte]}, uint64_t{FromPixel(first)}));
+        for (int32_t i = firstByte + 1; i < lastByte; ++i)
+            row[i] = static_cast<uint8_t>(op(uint64_t{row[i]}, uint64_t{0xFF}));
+        row[lastByte] =
+            static_cast<uint8_t>(op(uint64_t{row[lastByte]}, uint64_t{ToPixel(last)}));
+        return;
+    }
+    uint64_t head = 0;
+    std::memcpy(&head, row + firstByte, kWordBytes);
+    head = op(head, SwapToPixelOrder(~0ull >> (first & 7)));
+    std::memcpy(row + firstByte, &head, kWordBytes);
+    int32_t at = firstByte + kWordBytes;
+    constexpr int32_t kChunk = static_cast<int32_t>(sizeof(WordLanes));
+    for (; at + kChunk <= lastByte; at += kChunk) {
+        WordLanes chunk;
+        std::memcpy(&chunk, row + at, sizeof chunk);
+        chunk = op(chunk, ~MakeLanes(0, 0));
+        std::memcpy(row + at, &chunk, sizeof chunk);
+    }
+    // The 0 to 15 whole bytes left before the last one are worked in
+    // pieces of 8, 4, 2 and 1 bytes, none of them loaded over bytes just
+    // stored: a load that overlaps a store still in flight waits for it.
+    auto workBytes = [&](int32_t bytes) {
+        if (lastByte - at < bytes) return;
+        uint64_t word = 0;
+        std::memcpy(&word, row + at, static_cast<size_t>(bytes));
+        word = op(word, ~0ull);
+        std::memcpy(row + at, &word, static_cast<size_t>(bytes));
+        at += bytes;
+    };
+    workBytes(8);
+    workBytes(4);
+    workBytes(2);
+    workBytes(1);
+    row[lastByte] = static_cast<uint8_t>(op(uint64_t{row[lastByte]}, uint64_t{ToPixel(last)}));
+}
+
 }  // namespace
 
 /*
@@ -30,37 +87,14 @@ inline uint8_t ToPixel(int32_t last) {
  *           last below the row's width
  *   Result: the pixels first to last are cleared or flipped
  *   Notes:  the partial bytes at both ends are worked under a mask, the
- *           bytes between them eight at a time through memcpy.
+ *           bytes between them sixteen and eight at a time through memcpy.
  */
 void ClearPixelRange(uint8_t *row, int32_t first, int32_t last) {
-    const int32_t firstByte = first >> 3;
-    const int32_t lastByte = last >> 3;
-    if (firstByte == lastByte) {
-        row[firstByte] = static_cast<uint8_t>(row[firstByte] & ~(FromPixel(first) & ToPixel(last)));
-        return;
-    }
-    row[firstByte] = static_cast<uint8_t>(row[firstByte] & ~FromPixel(first));
-    std::memset(row + firstByte + 1, 0, static_cast<size_t>(lastByte - firstByte - 1));
-    row[lastByte] = static_cast<uint8_t>(row[lastByte] & ~ToPixel(last));
+    WorkPixelRange(row, first, last, [](auto bytes, auto mask) { return bytes & ~mask; });
 }
 
 void FlipPixelRange(uint8_t *row, int32_t first, int32_t last) {
-    const int32_t firstByte = first >> 3;
-    const int32_t lastByte = last >> 3;
-    if (firstByte == lastByte) {
-        row[firstByte] = static_cast<uint8_t>(row[firstByte] ^ (FromPixel(first) & ToPixel(last)));
-        return;
-    }
-    row[firstByte] = static_cast<uint8_t>(row[firstByte] ^ FromPixel(first));
-    int32_t i = firstByte + 1;
-    for (; i + 8 <= lastByte; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, row + i, 8);
-        word = ~word;
-        std::memcpy(row + i, &word, 8);
-    }
-    for (; i < lastByte; ++i) row[i] = static_cast<uint8_t>(~row[i]);
-    row[lastByte] = static_cast<uint8_t>(row[lastByte] ^ ToPixel(last));
+    WorkPixelRange(row, first, last, [](auto bytes, auto mask) { return bytes ^ mask; });
 }
 
 namespace {

@@ -24,6 +24,7 @@ struct WordLanes {
 };
 inline WordLanes operator&(WordLanes a, WordLanes b) { return {{a[0] & b[0], a[1] & b[1]}}; }
 inline WordLanes operator|(WordLanes a, WordLanes b) { return {{a[0] | b[0], a[1] | b[1]}}; }
+inline WordLanes operator^(WordLanes a, WordLanes b) { return {{a[0] ^ b[0], a[1] ^ b[1]}}; }
 inline WordLanes operator~(WordLanes a) { return {{~a[0], ~a[1]}}; }
 inline WordLanes operator+(WordLanes a, WordLanes b) { return {{a[0] + b[0], a[1] + b[1]}}; }
 inline WordLanes operator<<(WordLanes a, int n) { return {{a[0] << n, a[1] << n}}; }

@@ -24,37 +24,65 @@ namespace {
 // is wiped as well.
 constexpr int32_t kWipedLines = 10;
 
-// The page seen along lines: by columns, line l is column l and position
-// p is row p; by rows, line l is row l and position p is column p.
-struct LineView {
-    uint8_t *const *page;
-    bool byColumns;
-};
-
-void ClearAt(const LineView &view, int32_t line, int32_t position) {
-    if (view.byColumns) {
-        ClearPixelBit(view.page, line, position);
-    } else {
-        ClearPixelBit(view.page, position, line);
-    }
-}
-
 // True when line l of the table was given a value and holds a point.
 bool HasSpan(const int32_t *starts, const int32_t *ends, int32_t first,
              int32_t last, int32_t line) {
     return line >= first && line <= last && starts[line] <= ends[line];
 }
 
-// Clears line over the span of line inward, when inward has one.
-void WipeLine(const LineView &view, const int32_t *starts, const int32_t *ends,
-              int32_t first, int32_t last, int32_t line, int32_t inward) {
-    if (!HasSpan(starts, ends, first, last, inward)) return;
-    if (!view.byColumns) {
-        ClearPixelRange(view.page[line], starts[inward], ends[inward]);
-        return;
+// Lines from to to (inclusive, inside the page) each cleared over the
+// span of the line one step inward (step +1 or -1), when that has one.
+// By columns, neighbouring lines whose inward spans are the same are
+// cleared together, a range of columns in each row of the span; the
+// wipes only clear, so the grouping changes nothing.
+void WipeLines(uint8_t *const *page, bool byColumns, const int32_t *starts, const int32_t *ends,
+               int32_t first, int32_t last, int32_t from, int32_t to, int32_t step) {
+    int32_t line = from;
+    while (line <= to) {
+        const int32_t inward = line + step;
+        if (!HasSpan(starts, ends, first, last, inward)) {
+            ++line;
+            continue;
+        }
+        const int32_t start = starts[inward];
+        const int32_t end = ends[inward];
+        if (!byColumns) {
+            ClearPixelRange(page[line], start, end);
+            ++line;
+            continue;
+        }
+        int32_t groupEnd = line;
+        while (groupEnd + 1 <= to && HasSpan(starts, ends, first, last, groupEnd + 1 + step) &&
+               starts[groupEnd + 1 + step] == start && ends[groupEnd + 1 + step] == end)
+            ++groupEnd;
+        for (int32_t y = start; y <= end; ++y) ClearPixelRange(page[y], line, groupEnd);
+        line = groupEnd + 1;
     }
-    for (int32_t position = starts[inward]; position <= ends[inward]; ++position)
-        ClearAt(view, line, position);
+}
+
+// Enters the points that lie inside box in the span tables; kByColumns
+// picks which coordinate names the line. A point is inside when its
+// offsets from the box's first column and row, taken unsigned, are at
+// most the box's extents, which holds for no point when the box is empty.
+// The tables are updated under a branch: a run of points in one line
+// would otherwise wait on each other's stores.
+template <bool kByColumns>
+void TakePoints(const PixelPoint *points, int32_t count, const RegionBox &box, int32_t *starts,
+                int32_t *ends) {
+    if (box.x1 < box.x0 || box.y1 < box.y0) return;
+    const uint32_t x0 = static_cast<uint32_t>(box.x0);
+    const uint32_t y0 = static_cast<uint32_t>(box.y0);
+    const uint32_t across = static_cast<uint32_t>(box.x1) - x0;
+    const uint32_t down = static_cast<uint32_t>(box.y1) - y0;
+    for (int32_t k = 0; k < count; ++k) {
+        const PixelPoint p = points[k];
+        if (static_cast<uint32_t>(p.x) - x0 > across || static_cast<uint32_t>(p.y) - y0 > down)
+            continue;
+        const int32_t line = kByColumns ? p.x : p.y;
+        const int32_t position = kByColumns ? p.y : p.x;
+        if (position < starts[line]) starts[line] = position;
+        if (position > ends[line]) ends[line] = position;
+    }
 }
 
 // The main pass by columns. Neighbouring columns with the same span are
@@ -102,7 +130,6 @@ int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
                      const PixelPoint *points, int32_t count,
                      const RegionBox &box) {
     const bool byColumns = box.x1 - box.x0 > box.y1 - box.y0;
-    const LineView view{page, byColumns};
     const int32_t lineCount = byColumns ? width : height;
     const int32_t lineLength = byColumns ? height : width;
     const int32_t first = byColumns ? box.x0 : box.y0;
@@ -116,17 +143,13 @@ int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
         return 4;
     }
 
-    for (int32_t line = first; line <= last; ++line) {
-        starts[line] = lineLength - 1;
-        ends[line] = 0;
-    }
-    for (int32_t k = 0; k < count; ++k) {
-        const PixelPoint p = points[k];
-        if (p.x < box.x0 || p.x > box.x1 || p.y < box.y0 || p.y > box.y1) continue;
-        const int32_t line = byColumns ? p.x : p.y;
-        const int32_t position = byColumns ? p.y : p.x;
-        if (position < starts[line]) starts[line] = position;
-        if (position > ends[line]) ends[line] = position;
+    // Two loops, each a plain fill.
+    for (int32_t line = first; line <= last; ++line) starts[line] = lineLength - 1;
+    for (int32_t line = first; line <= last; ++line) ends[line] = 0;
+    if (byColumns) {
+        TakePoints<true>(points, count, box, starts, ends);
+    } else {
+        TakePoints<false>(points, count, box, starts, ends);
     }
 
     // Every operation touches only its own line, and within a line the
@@ -147,14 +170,10 @@ int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
     // Leading wipe: lines first - 1 to first + 9, each over the span of the
     // next line inward; trailing wipe: lines last - 9 to last + 1, each over
     // the span of the previous line inward.
-    for (int32_t line = first - 1; line <= first + kWipedLines - 1; ++line) {
-        if (line >= 0 && line < lineCount)
-            WipeLine(view, starts, ends, first, last, line, line + 1);
-    }
-    for (int32_t line = last - kWipedLines + 1; line <= last + 1; ++line) {
-        if (line >= 0 && line < lineCount)
-            WipeLine(view, starts, ends, first, last, line, line - 1);
-    }
+    WipeLines(page, byColumns, starts, ends, first, last, first > 0 ? first - 1 : 0,
+              first + kWipedLines - 1, 1);
+    WipeLines(page, byColumns, starts, ends, first, last, last - kWipedLines + 1,
+              last + 1 < lineCount ? last + 1 : lineCount - 1, -1);
 
     ReleaseBlock(ends);
     ReleaseBlock(starts);

@@ -22,6 +22,12 @@ struct RegionBox {
 int32_t FindSeeds(uint8_t *const *mask, int32_t width, int32_t height,
                   PixelPoint *seeds, int32_t capacity);
 
+// FindSeeds with its AVX2 sift used only when mayUseAvx2 is set and the
+// processor has AVX2, so that the tests reach the 16-byte sift too on such
+// a processor. The seeds are the same either way.
+int32_t FindSeedsUsing(uint8_t *const *mask, int32_t width, int32_t height,
+                       PixelPoint *seeds, int32_t capacity, bool mayUseAvx2);
+
 // Gathers breadth-first the clear mask pixels 4-connected to seed, setting
 // each as it is found. Writes the recorded points and then a copy of the
 // first one; *count receives the number of entries written (0 when the

@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define REVERSE_SEEDS_AVX2 1
+#endif
 
 #include "bitmap/row_bitmap.h"
 #include "bitmap/row_words.h"
@@ -177,6 +181,7 @@ struct ColumnSift {
     int32_t firstByte;  // the first byte of each row sifted
     int32_t bytes;      // bytes of each row sifted
     int32_t lanes;      // lanes that hold them
+    bool avx2;          // the processor has AVX2
     WordLanes set[kBandsInRun][kSiftLanes];  // set in some row of band b, by b % 5
     uint64_t clearLanes[kBandsInRun];        // by lane: some pixel clear in band b, by b % 5
     uint64_t windowLanes;                    // by lane: a window ends at the last band
@@ -191,8 +196,9 @@ struct ColumnSift {
     int32_t runCount;
 };
 
-void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words) {
+void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words, bool avx2) {
     const int32_t rowBytes = RowBytes(width);
+    sift->avx2 = avx2;
     sift->firstWord = firstWord;
     sift->words = words;
     sift->firstByte = firstWord * kWordBytes;
@@ -207,6 +213,30 @@ void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words
         sift->swept[w] = false;
     }
     sift->runCount = 0;
+}
+
+// The pairs of bytes 2k and 2k + 1 of a that are both 0, as bits 2k and
+// 2k + 1 of the result.
+inline uint32_t ZeroPairBits(WordLanes a) {
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16((__m128i)a, _mm_setzero_si128())));
+#else
+    uint8_t bytes[kLaneBytes];
+    std::memcpy(bytes, &a, kLaneBytes);
+    uint32_t bits = 0;
+    for (int32_t k = 0; k < kLaneBytes; k += 2)
+        if ((bytes[k] | bytes[k + 1]) == 0) bits |= 3u << k;
+    return bits;
+#endif
+}
+
+// A long run along a row covers at least five whole bytes, and so two
+// pairs of 0 bytes in a row, 2k to 2k + 3. True when such two pairs begin
+// in a lane whose pairs of 0 bytes are own, the next lane's being next
+// (as ZeroPairBits).
+inline bool TwoZeroPairs(uint32_t own, uint32_t next) {
+    return (own & (own >> 2)) != 0 || ((own >> 14) & next & 3u) == 3u;
 }
 
 // True when bytes first to first + bytes - 1 of row (first even) hold a
@@ -264,39 +294,138 @@ inline WordLanes LesserBytes(WordLanes a, WordLanes b) {
 #endif
 }
 
-// Takes in the band of kBandRows rows at rows: stores in set the chunk's
-// pixels that are set in some row of the band, and in clearLanes the lanes
-// with a clear pixel. Returns true when the band's rows could hold a pair
-// of 0 bytes (as HasClearPair) among the chunk's bytes: when the least of
-// the rows' bytes do. Bytes past the row's end count as set.
-bool SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
-              uint64_t *clearLanes) {
-    const uint8_t *band[kBandRows];
-    for (int32_t r = 0; r < kBandRows; ++r) band[r] = rows[r] + sift->firstByte;
-    WordLanes marks = MakeLanes(0, 0);
-    WordLanes everywhere = ~MakeLanes(0, 0);
-    const int32_t wholeLanes = sift->bytes / kLaneBytes;
-    for (int32_t l = 0; l < wholeLanes; ++l) {
-        WordLanes any;
-        std::memcpy(&any, band[0] + l * kLaneBytes, kLaneBytes);
-        WordLanes least = any;
+#if defined(REVERSE_SEEDS_AVX2)
+// The whole lanes of SiftBand two at a time, for processors with AVX2
+// (checked at run time): from lane 0, `pairs` pairs of lanes of the band
+// whose rows start at band. Folds into everywhere what the lanes add to
+// it, stores by lane the pairs of 0 bytes of the least bytes over the rows
+// (as ZeroPairBits) and returns all of them together.
+__attribute__((target("avx2"))) uint32_t SiftLanePairs(const uint8_t *const *band, int32_t pairs,
+                                                       WordLanes *set, WordLanes *everywhere,
+                                                       uint32_t *zeroPairs) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i inAll = _mm256_cmpeq_epi8(zero, zero);
+    uint32_t anyPair = 0;
+    for (int32_t i = 0; i < pairs; ++i) {
+        const int32_t at = i * 2 * kLaneBytes;
+        __m256i any;
+        std::memcpy(&any, band[0] + at, sizeof any);
+        __m256i least = any;
+#pragma GCC unroll 8
+        for (int32_t r = 1; r < kBandRows; ++r) {
+            __m256i loaded;
+            std::memcpy(&loaded, band[r] + at, sizeof loaded);
+            least = _mm256_min_epu8(least, loaded);
+            any = _mm256_or_si256(any, loaded);
+        }
+        std::memcpy(set + 2 * i, &any, sizeof any);
+        const auto bits =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(least, zero)));
+        zeroPairs[2 * i] = bits & 0xFFFFu;
+        zeroPairs[2 * i + 1] = bits >> 16;
+        anyPair |= bits;
+        inAll = _mm256_and_si256(inAll, any);
+    }
+    *everywhere = *everywhere &
+                  (WordLanes)_mm_and_si128(_mm256_castsi256_si128(inAll),
+                                           _mm256_extracti128_si256(inAll, 1));
+    return anyPair;
+}
+#endif
+
+// Bytes at to at + 15 of the band's rows (at from the chunk's first
+// byte): returns those set in some row, and stores in least the least of
+// each byte over the rows.
+inline WordLanes TakeInLane(const uint8_t *const *band, int32_t at, WordLanes *least) {
+    WordLanes any;
+    std::memcpy(&any, band[0] + at, kLaneBytes);
+    WordLanes lesser = any;
 #if defined(__GNUC__) || defined(__clang__)
 #pragma GCC unroll 8
 #endif
-        for (int32_t r = 1; r < kBandRows; ++r) {
-            WordLanes loaded;
-            std::memcpy(&loaded, band[r] + l * kLaneBytes, kLaneBytes);
-            least = LesserBytes(least, loaded);
-            any = any | loaded;
+    for (int32_t r = 1; r < kBandRows; ++r) {
+        WordLanes loaded;
+        std::memcpy(&loaded, band[r] + at, kLaneBytes);
+        lesser = LesserBytes(lesser, loaded);
+        any = any | loaded;
+    }
+    *least = lesser;
+    return any;
+}
+
+// The 16 bytes of a in memory order, moved down by `by` bytes (1 to 15):
+// byte i becomes byte i + by, and the last `by` bytes are set. Worked on
+// the two words in registers, since a reload from a copy in memory would
+// wait for the copy's stores.
+inline WordLanes MoveBytesDown(WordLanes a, int32_t by) {
+    uint64_t low = a[0];
+    uint64_t high = a[1];
+    if (by >= kWordBytes) {
+        low = high;
+        high = ~0ull;
+        by -= kWordBytes;
+    }
+    if (by > 0) {
+        const int bits = 8 * by;
+        if constexpr (std::endian::native == std::endian::little) {
+            low = low >> bits | high << (64 - bits);
+            high = high >> bits | ~0ull << (64 - bits);
+        } else {
+            low = low << bits | high >> (64 - bits);
+            high = high << bits | ~0ull >> (64 - bits);
         }
+    }
+    return MakeLanes(low, high);
+}
+
+// Takes in the band of kBandRows rows at rows: stores in set the chunk's
+// pixels that are set in some row of the band, and in clearLanes the lanes
+// with a clear pixel. Returns the lanes in which a row of the band could
+// begin two pairs of 0 bytes in a row (as TwoZeroPairs): those in which
+// the least of the rows' bytes do; for the last lane, when it is not
+// whole, the rows could hold one pair (as HasClearPair). Bytes past the
+// row's end count as set.
+uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
+                  uint64_t *clearLanes) {
+    const uint8_t *band[kBandRows];
+    for (int32_t r = 0; r < kBandRows; ++r) band[r] = rows[r] + sift->firstByte;
+    uint32_t zeroPairs[kSiftLanes + 1];  // by lane, as ZeroPairBits, and 0 after the last
+    uint32_t anyPair = 0;
+    WordLanes everywhere = ~MakeLanes(0, 0);
+    const int32_t wholeLanes = sift->bytes / kLaneBytes;
+    int32_t pairedLanes = 0;
+#if defined(REVERSE_SEEDS_AVX2)
+    if (sift->avx2) {
+        anyPair = SiftLanePairs(band, wholeLanes / 2, set, &everywhere, zeroPairs);
+        pairedLanes = wholeLanes / 2 * 2;
+    }
+#endif
+    for (int32_t l = pairedLanes; l < wholeLanes; ++l) {
+        WordLanes least;
+        const WordLanes any = TakeInLane(band, l * kLaneBytes, &least);
         set[l] = any;
-        marks = marks | ZeroPairMarks(least);
+        zeroPairs[l] = ZeroPairBits(least);
+        anyPair |= zeroPairs[l];
         everywhere = everywhere & any;
     }
-    if (wholeLanes < sift->lanes) {
-        // The last lane ends with the row.
-        const int32_t at = wholeLanes * kLaneBytes;
-        const int32_t rest = sift->bytes - at;
+    zeroPairs[wholeLanes] = 0;
+    if (wholeLanes < sift->lanes && wholeLanes > 0) {
+        // The last lane ends with the row: the 16 bytes that end there are
+        // taken in whole and then moved to the lane's place, the bytes past
+        // the row's end set, at a cost of once a band in place of once a
+        // row.
+        const int32_t before = kLaneBytes - (sift->bytes - wholeLanes * kLaneBytes);
+        WordLanes least;
+        const WordLanes any =
+            MoveBytesDown(TakeInLane(band, sift->bytes - kLaneBytes, &least), before);
+        least = MoveBytesDown(least, before);
+        set[wholeLanes] = any;
+        zeroPairs[wholeLanes] = ZeroPairBits(least);
+        anyPair |= zeroPairs[wholeLanes];
+        everywhere = everywhere & any;
+    } else if (wholeLanes < sift->lanes) {
+        // A row of fewer than 16 bytes, a row at a time.
+        const int32_t rest = sift->bytes;
         const int32_t rowEnd = sift->firstByte + sift->bytes;
         WordLanes any = MakeLanes(0, 0);
         for (int32_t r = 0; r < kBandRows; ++r) {
@@ -304,15 +433,16 @@ bool SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
             WordLanes loaded;
             if (rest > kWordBytes) {
                 uint64_t first = 0;
-                std::memcpy(&first, band[r] + at, kWordBytes);
+                std::memcpy(&first, band[r], kWordBytes);
                 loaded = MakeLanes(first, LoadEndBytes(row, rowEnd, rest - kWordBytes));
             } else {
                 loaded = MakeLanes(LoadEndBytes(row, rowEnd, rest), ~0ull);
             }
-            marks = marks | ZeroPairMarks(loaded);
+            zeroPairs[0] |= ZeroPairBits(loaded);
             any = any | loaded;
         }
-        set[wholeLanes] = any;
+        anyPair = zeroPairs[0];
+        set[0] = any;
         everywhere = everywhere & any;
     }
     *clearLanes = 0;
@@ -320,7 +450,36 @@ bool SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
         for (int32_t l = 0; l < sift->lanes; ++l)
             if (LaneHasClear(set[l])) *clearLanes |= 1ull << l;
     }
-    return !LanesEmpty(marks);
+    uint64_t pairLanes = 0;
+    if (anyPair != 0) {
+        for (int32_t l = 0; l < wholeLanes; ++l)
+            pairLanes |= static_cast<uint64_t>(TwoZeroPairs(zeroPairs[l], zeroPairs[l + 1])) << l;
+        if (zeroPairs[wholeLanes] != 0) pairLanes |= 1ull << wholeLanes;
+    }
+    return pairLanes;
+}
+
+// True when row could hold a long run among the chunk's bytes, looked for
+// only in the lanes `lanes`: as SiftBand's result, a whole lane in which
+// two pairs of 0 bytes in a row begin, or a last lane that is not whole
+// with one pair.
+bool LanesHaveClearPair(const uint8_t *row, const ColumnSift *sift, uint64_t lanes) {
+    const int32_t wholeLanes = sift->bytes / kLaneBytes;
+    while (lanes != 0) {
+        const int32_t l = std::countr_zero(lanes);
+        lanes &= lanes - 1;
+        const int32_t at = sift->firstByte + l * kLaneBytes;
+        if (l == wholeLanes) return HasClearPair(row, at, sift->bytes - l * kLaneBytes);
+        WordLanes loaded;
+        std::memcpy(&loaded, row + at, kLaneBytes);
+        const uint32_t own = ZeroPairBits(loaded);
+        if (own == 0) continue;
+        // The next lane's first pair, where the chunk holds it.
+        const bool nextPair = (l + 1) * kLaneBytes + 2 <= sift->bytes &&
+                              (row[at + kLaneBytes] | row[at + kLaneBytes + 1]) == 0;
+        if (TwoZeroPairs(own, nextPair ? 3u : 0u)) return true;
+    }
+    return false;
 }
 
 // Adds the window of bands lastBand - 4 to lastBand, whose clear columns
@@ -516,11 +675,11 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
     const int32_t bands = height / kBandRows;
     for (int32_t band = 0; band < bands; ++band) {
         const int32_t y0 = band * kBandRows;
-        const bool clearPair = SiftBand(mask + y0, sift, sift->set[band % kBandsInRun],
-                                        &sift->clearLanes[band % kBandsInRun]);
-        if (rowPass && (clearPair || rowBytes > sift->bytes)) {
+        const uint64_t pairLanes = SiftBand(mask + y0, sift, sift->set[band % kBandsInRun],
+                                            &sift->clearLanes[band % kBandsInRun]);
+        if (rowPass && (pairLanes != 0 || rowBytes > sift->bytes)) {
             for (int32_t y = y0; y < y0 + kBandRows; ++y) {
-                if (!(clearPair && HasClearPair(mask[y], 0, sift->bytes)) &&
+                if (!LanesHaveClearPair(mask[y], sift, pairLanes) &&
                     !HasClearPair(mask[y], sift->bytes, rowBytes - sift->bytes))
                     continue;
                 if (FindRowSeeds(mask[y], width, y, seeds, capacity, count)) return true;
@@ -582,15 +741,29 @@ bool StoreChunkRuns(uint8_t *const *mask, int32_t width, int32_t height, ColumnS
  *           to right, top to bottom). The store that fills the list ends
  *           the whole search at once. A corner where a long row run and a
  *           long column run begin is listed once by each pass. The mask is
- *           read a band of 8 rows at a time, 16 bytes at a time: a row is
- *           scanned for runs only when it holds an aligned pair of 0 bytes,
- *           and the columns (the first 8192 of them as the rows are read)
- *           are sifted band
- *           by band, so that only the bands where a long run can begin or
- *           end are read pixel by pixel. Uses no memory but the stack.
+ *           read a band of 8 rows at a time, 16 bytes at a time (32 with
+ *           AVX2): a row is scanned for runs only when it holds two aligned
+ *           pairs of 0 bytes in a row (one pair, in a short last piece of
+ *           the row), looked for only where the band's least bytes hold
+ *           them, and the columns (the first 8192 of them as the rows
+ *           are read) are sifted band by band, so that only the bands where
+ *           a long run can begin or end are read pixel by pixel. Uses no
+ *           memory but the stack.
  */
 int32_t FindSeeds(uint8_t *const *mask, int32_t width, int32_t height,
                   PixelPoint *seeds, int32_t capacity) {
+    return FindSeedsUsing(mask, width, height, seeds, capacity, true);
+}
+
+/*
+ * FindSeedsUsing
+ *
+ *   Input:  as FindSeeds; mayUseAvx2: false keeps to the 16-byte sift
+ *   Result: as FindSeeds
+ *   Notes:  AVX2 is used only when the processor has it (checked once).
+ */
+int32_t FindSeedsUsing(uint8_t *const *mask, int32_t width, int32_t height,
+                       PixelPoint *seeds, int32_t capacity, bool mayUseAvx2) {
     int32_t count = 0;
     if (capacity <= 0 || width <= 0 || height <= 0) return 0;
 
@@ -598,9 +771,15 @@ int32_t FindSeeds(uint8_t *const *mask, int32_t width, int32_t height,
     // row pass followed by a column pass; the chunks of columns are
     // stored in order, after the row pass.
     const int32_t words = RowWords(RowBytes(width));
+    bool avx2 = false;
+#if defined(REVERSE_SEEDS_AVX2)
+    avx2 = mayUseAvx2 && __builtin_cpu_supports("avx2");
+#endif
+    (void)mayUseAvx2;
     ColumnSift sift;
     for (int32_t chunk = 0; chunk < words; chunk += kSiftWords) {
-        StartSift(&sift, width, chunk, words - chunk < kSiftWords ? words - chunk : kSiftWords);
+        StartSift(&sift, width, chunk, words - chunk < kSiftWords ? words - chunk : kSiftWords,
+                  avx2);
         if (SiftChunk(mask, width, height, &sift, seeds, capacity, &count) ||
             StoreChunkRuns(mask, width, height, &sift, seeds, capacity, &count))
             return count;

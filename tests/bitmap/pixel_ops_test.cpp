@@ -133,4 +133,41 @@ TEST(PixelOps, EachOperationChangesOnlyItsPixel) {
             }
 }
 
+// The range operations against the pixel operations, for ranges that
+// start at each bit of the first bytes and end anywhere in a row long
+// enough for every way a range is split: within a byte, within eight
+// bytes, and longer ones with every number of whole bytes left after
+// their sixteen-byte pieces. The other pixels, the spare bits and the
+// guard bytes stay as they were.
+TEST(PixelOps, RangeOperationsMatchPixelByPixel) {
+    constexpr int32_t kWidth = 333;
+    Lcg random(11);
+    std::vector<int32_t> firsts;
+    for (int32_t first = 0; first < 24; ++first) firsts.push_back(first);
+    for (const int32_t first : {61, 127, 200, 300}) firsts.push_back(first);
+    for (const bool flip : {false, true})
+        for (const int32_t first : firsts)
+            for (int32_t last = first; last < kWidth; ++last) {
+                TestBitmap page(kWidth, 1, false);
+                reverse_test::Scatter(page, random, 50, 0, 0, kWidth - 1, 0);
+                page.RandomizeSpareBits(random.Next());
+                TestBitmap expected = page;
+                for (int32_t x = first; x <= last; ++x) {
+                    if (flip) {
+                        reverse::FlipPixelBit(expected.rows(), x, 0);
+                    } else {
+                        reverse::ClearPixelBit(expected.rows(), x, 0);
+                    }
+                }
+                if (flip) {
+                    reverse::FlipPixelRange(page.rows()[0], first, last);
+                } else {
+                    reverse::ClearPixelRange(page.rows()[0], first, last);
+                }
+                ASSERT_TRUE(page == expected)
+                    << (flip ? "flip " : "clear ") << first << " to " << last;
+                ASSERT_TRUE(page.GuardsIntact()) << first << " to " << last;
+            }
+}
+
 }  // namespace

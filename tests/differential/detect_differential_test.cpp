@@ -72,34 +72,46 @@ int32_t RowPassSeeds(const ScatteredPage &mask) {
 }
 
 // Runs both searches with the given capacity and compares the count, the
-// whole list (entries beyond the count must stay untouched) and the mask.
+// whole list (entries beyond the count must stay untouched) and the mask;
+// the library's search both with and without its AVX2 sift.
 ::testing::AssertionResult SameSeeds(const ScatteredPage &mask, int32_t capacity,
                                      int32_t room) {
     ScatteredPage expectedMask = mask;
-    ScatteredPage actualMask = mask;
     std::vector<PixelPoint> expected(static_cast<size_t>(room), kUntouched);
-    std::vector<PixelPoint> actual(static_cast<size_t>(room), kUntouched);
     const int32_t expectedCount = ref::FindSeeds(expectedMask.rows(), mask.width(),
                                                  mask.height(), expected.data(), capacity);
-    const int32_t actualCount = reverse::FindSeeds(actualMask.rows(), mask.width(),
-                                                   mask.height(), actual.data(), capacity);
-    if (actualCount != expectedCount)
-        return ::testing::AssertionFailure()
-               << "count " << actualCount << ", reference " << expectedCount;
-    if (ToPairs(actual) != ToPairs(expected)) {
-        size_t i = 0;
-        while (actual[i].x == expected[i].x && actual[i].y == expected[i].y) ++i;
-        return ::testing::AssertionFailure()
-               << "entry " << i << " is (" << actual[i].x << "," << actual[i].y
-               << "), reference (" << expected[i].x << "," << expected[i].y << ")";
+    for (const bool avx2 : {true, false}) {
+        ScatteredPage actualMask = mask;
+        std::vector<PixelPoint> actual(static_cast<size_t>(room), kUntouched);
+        const int32_t actualCount = reverse::FindSeedsUsing(
+            actualMask.rows(), mask.width(), mask.height(), actual.data(), capacity, avx2);
+        const char *path = avx2 ? "with AVX2: " : "without AVX2: ";
+        if (actualCount != expectedCount)
+            return ::testing::AssertionFailure()
+                   << path << "count " << actualCount << ", reference " << expectedCount;
+        if (ToPairs(actual) != ToPairs(expected)) {
+            size_t i = 0;
+            while (actual[i].x == expected[i].x && actual[i].y == expected[i].y) ++i;
+            return ::testing::AssertionFailure()
+                   << path << "entry " << i << " is (" << actual[i].x << "," << actual[i].y
+                   << "), reference (" << expected[i].x << "," << expected[i].y << ")";
+        }
+        if (!SamePage(actualMask, mask))
+            return ::testing::AssertionFailure() << path << "mask changed";
     }
-    if (!SamePage(actualMask, mask)) return ::testing::AssertionFailure() << "mask changed";
     return ::testing::AssertionSuccess();
 }
 
 TEST(FindSeedsDifferential, SameListsForEveryCapacityThatMatters) {
+    // Every width up to 200, then rows that the search reads 32 bytes at
+    // a time, ending in each way: with a whole 32 bytes, with 16 more, and
+    // with a short last part of 1 to 15 bytes.
+    std::vector<PageSize> sizes = SweepSizes();
+    for (const PageSize wide : std::vector<PageSize>{
+             {256, 97}, {264, 120}, {383, 61}, {384, 75}, {520, 130}, {777, 88}, {1040, 66}})
+        sizes.push_back(wide);
     uint32_t index = 0;
-    for (const PageSize size : SweepSizes()) {
+    for (const PageSize size : sizes) {
         ++index;
         for (const ScatteredPage &mask : DetectMasks(size.width, size.height, 13 * index)) {
             const auto label = Label("mask", size.width, size.height, 13 * index, mask.layout());
@@ -186,6 +198,31 @@ TestBitmap BarsMask(int32_t width, int32_t height, int32_t bars, Crowd crowd, ui
         for (int32_t y = 51 + below(3); y < height; y += 52) mask.Put(x, y, true);
     }
     return mask;
+}
+
+// A single row run on a mask that is otherwise set, at every place near
+// the boundaries of the 16-byte pieces that the search tests rows in, and
+// ending at the row's end in a short last piece: the search must find the
+// row for each, whichever pieces its clear bytes fall in.
+TEST(FindSeedsDifferential, LoneRowRunsAcrossPieceBoundaries) {
+    uint32_t seed = 90;
+    for (const int32_t width : {300, 520}) {
+        std::vector<int32_t> starts;
+        for (const int32_t boundary : {128, 256})
+            for (int32_t start = boundary - 64; start <= boundary + 8; ++start)
+                starts.push_back(start);
+        for (int32_t start = width - 60; start <= width - 51; ++start) starts.push_back(start);
+        for (const int32_t start : starts)
+            for (const int32_t length : {51, 52, 58}) {
+                if (start + length > width) continue;
+                TestBitmap content(width, 60, true);
+                content.Fill(start, 23, start + length - 1, 23, false);
+                ++seed;
+                const ScatteredPage mask(content, LayoutFor(seed), seed);
+                ASSERT_TRUE(SameSeeds(mask, 4, 4))
+                    << "width " << width << ", run of " << length << " from " << start;
+            }
+    }
 }
 
 // The column pass on tall masks (a long run found from the bands where it
