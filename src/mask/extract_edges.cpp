@@ -141,18 +141,16 @@ inline void ErodeBlock(uint8_t *own, uint8_t *saved, int32_t first, __m128i ownB
     StoreBytes16(own + first, _mm_or_si128(ownBytes, inner));
 }
 
-// Works `blocks` 16-byte blocks of an inner row from byte `start`, which
-// hold no spare bits; beforeByte and nextByte are the covered bytes just
-// before and after them.
+// Works `blocks` 16-byte blocks of an inner row from byte 0, which hold
+// no spare bits; nextByte is the covered byte after them.
 void ErodeBlocks(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8_t *saved,
-                    int32_t start, int32_t blocks, uint8_t beforeByte, uint8_t nextByte) {
+                 int32_t blocks, uint8_t nextByte) {
     constexpr int32_t kBlockBytes = 16;
-    __m128i previous = _mm_set1_epi8(static_cast<char>(beforeByte));
-    __m128i ownBytes = LoadBytes16(own + start);
-    __m128i covered = _mm_or_si128(_mm_or_si128(LoadBytes16(above + start), ownBytes),
-                                   LoadBytes16(below + start));
+    __m128i previous = _mm_set1_epi8(-1);  // left of the image every pixel counts as set
+    __m128i ownBytes = LoadBytes16(own);
+    __m128i covered = _mm_or_si128(_mm_or_si128(LoadBytes16(above), ownBytes), LoadBytes16(below));
     for (int32_t block = 0; block + 1 < blocks; ++block) {
-        const int32_t first = start + block * kBlockBytes;
+        const int32_t first = block * kBlockBytes;
         const int32_t after = first + kBlockBytes;
         // Read before this block is written, which leaves them untouched.
         const __m128i nextOwn = LoadBytes16(own + after);
@@ -163,7 +161,7 @@ void ErodeBlocks(const uint8_t *above, uint8_t *own, const uint8_t *below, uint8
         covered = next;
         ownBytes = nextOwn;
     }
-    ErodeBlock(own, saved, start + (blocks - 1) * kBlockBytes, ownBytes, previous, covered,
+    ErodeBlock(own, saved, (blocks - 1) * kBlockBytes, ownBytes, previous, covered,
                _mm_cvtsi32_si128(nextByte));
 }
 
@@ -278,7 +276,7 @@ void ErodeWideRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uint
         if (end > 0) beforeEnd = CoveredByte(above, own, below, width, end - 1);
         afterBlocks = CoveredByte(above, own, below, width, blocks * kBlockBytes);
     }
-    if (blocks > 0) ErodeBlocks(above, own, below, saved, 0, blocks, 0xFF, afterBlocks);
+    if (blocks > 0) ErodeBlocks(above, own, below, saved, blocks, afterBlocks);
     if (endBlock)
         ErodeBlock(own, saved, end, endOwn, _mm_set1_epi8(static_cast<char>(beforeEnd)), endCovered,
                    _mm_set1_epi8(-1));
