@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // page_generator.cpp - draws the benchmark pages (see page_generator.h).
 #include "page_generator.h"
 

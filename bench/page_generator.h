@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // page_generator.h - synthetic A4 pages for the benchmarks.
 //
 // Pages are drawn at 300 or 600 dpi (2480 x 3508 or 4960 x 7016 pixels)

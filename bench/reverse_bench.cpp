@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // reverse_bench.cpp - how long ReverseVideo and each of its stages take on
 // A4 pages at 300 and 600 dpi, against two baselines on the same page: a
 // memcpy of the page's bytes (the memory-speed floor) and the plain

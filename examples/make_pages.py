@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Draws the bundled sample pages beside examples/sample.pbm.
 
   ocr_page.png    1-bit PNG, 1100 x 700: a black banner whose white word,

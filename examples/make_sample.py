@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Draws the bundled sample page, examples/sample.pbm.
 
 The page is 1000 x 700 pixels, binary PBM (P4). It holds:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /*
  * reverse.h - the public interface of the Reverse library.
  *

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Cross build for 64-bit Windows with Debian's mingw-w64 toolchain
 # (g++-mingw-w64-x86-64). The posix-thread variants of the compilers are
 # used because the test programs need std::thread and std::mutex, which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ocr_page - what an OCR host does with the Reverse library: read a page
 // with Leptonica, let ReverseVideo rewrite its reverse-video blocks, and
 // hand the corrected page to Tesseract, with Tesseract's own inversion of

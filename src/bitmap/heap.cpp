@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // heap.cpp - working memory from the C run-time heap.
 #include "bitmap/heap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // heap.h - the one door through which the library obtains working memory.
 //
 // Every request names an element count and an element size as signed

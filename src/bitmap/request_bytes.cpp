@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // request_bytes.cpp - the size rule shared by every heap in the build.
 #include <cstdint>
 

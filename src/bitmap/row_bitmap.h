@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // row_bitmap.h - the packed bitonal bitmap that every stage works on.
 //
 // A bitmap is three things that travel together: a table of row pointers,

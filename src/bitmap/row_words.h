@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // row_words.h - a row's pixels 64 at a time.
 //
 // The whole-word stages load up to eight bytes of a row into a 64-bit word

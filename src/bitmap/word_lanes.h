@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // word_lanes.h - two 64-bit words worked as one.
 //
 // The column passes treat every column of a word alike, so they can work

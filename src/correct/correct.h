@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // correct.h - rewriting an accepted block in the caller's page.
 #ifndef REVERSE_CORRECT_CORRECT_H
 #define REVERSE_CORRECT_CORRECT_H

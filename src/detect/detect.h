@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // detect.h - finding, tracing and testing candidate blocks in the mask.
 #ifndef REVERSE_DETECT_DETECT_H
 #define REVERSE_DETECT_DETECT_H

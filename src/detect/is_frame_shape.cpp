@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // is_frame_shape.cpp - does a traced outline look like a block's frame?
 //
 // A frame spans at least 51 rows and 51 columns, more than half of its

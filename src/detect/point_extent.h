@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // point_extent.h - the smallest and largest x and y of a point list.
 //
 // The frame test and the region box both reduce a traced list, often

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // trace_region.cpp - breadth-first gathering of one outline.
 //
 // Every clear mask pixel 4-connected to the seed is gathered in

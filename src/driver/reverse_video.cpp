@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // reverse_video.cpp - the exported entry and the region loop.
 //
 // The page is never searched directly. The driver makes a working mask,

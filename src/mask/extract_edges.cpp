@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // extract_edges.cpp - hollows every clear area of the mask to its rim.
 //
 // After closing, the clear pixels of the mask are the thick ink areas.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // mask.h - preparation of the working mask (set bit = paper, clear = ink).
 #ifndef REVERSE_MASK_MASK_H
 #define REVERSE_MASK_MASK_H

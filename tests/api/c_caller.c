@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * c_caller.c - a C11 caller of the library, compiled as C so that the
  * public header is proven to be plain C: it declares the records, the

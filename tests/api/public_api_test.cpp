@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The library as a host sees it: the shared object, its one exported
 // function, the two records of fixed layout, a C caller, and calls from
 // several threads at once.

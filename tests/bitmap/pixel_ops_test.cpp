@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The four pixel operations and the bit order they share: pixel x of row
 // y is bit 0x80 >> (x mod 8) of byte x / 8 of row y.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Byte sizes of memory requests: formed in 64 bits from the element count
 // and size; a negative operand or a product that does not fit is refused
 // with -1, and zero is an ordinary size.

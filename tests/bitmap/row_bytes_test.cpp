@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Row lengths: the bytes that hold a row's pixels, and the length of the
 // rows that the library allocates for bitmaps of its own.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The row-wise copies: each covers exactly bytes 0 to RowBytes - 1 of
 // every row, reached through the row table, and nothing beyond.
 #include <gtest/gtest.h>

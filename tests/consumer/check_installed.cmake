@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs a build of the library into a fresh prefix and builds and runs
 # the consumer programs against it, first through the CMake package, then
 # with the flags of pkg-config:

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * consume.c - a C11 host of the installed library: draws a page with one
  * reverse-video block (solid ink with light ring letters), corrects it and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // consume.cpp - a C++ host of the installed library: the page is a vector
 // of rows, the output array a std::array. The page holds one block too
 // tall to be wide (rows 30..229, columns 50..149) that must be found and

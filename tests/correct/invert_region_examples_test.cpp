@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Block inversion, the reference examples: the full outline ring of a 300 x
 // 100 block goes by columns, the same block turned goes by rows, and a
 // square box goes by rows. Each result is checked over the whole page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Block inversion when its span tables cannot be obtained: result 4, the
 // page bit for bit as before, and nothing left obtained.
 #include <gtest/gtest.h>

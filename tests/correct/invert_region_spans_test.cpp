@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Block inversion, span by span: blocks at the page's edges, single-pixel
 // spans, outlines that are not rectangles, and points outside the box.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Seed search: the first pixel of every clear run longer than 50 pixels,
 // rows first, then columns, stopping the moment the list is full.
 #include <gtest/gtest.h>

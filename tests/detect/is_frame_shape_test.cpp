@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Frame test: points 1 to count - 1 must span at least 51 rows and 51
 // columns, be crossed by two points in more than half of the rows and of
 // the columns, and have a thick column near each end, found by walking

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Region box: the inclusive bounding box of the first count points, and
 // (0, 0, 0, 0) when no point is used.
 #include <gtest/gtest.h>

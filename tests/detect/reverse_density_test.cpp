@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Ink-density test: the page's paper pixels in rows y0..y1 and columns
 // x0..x1 - 1 must number between 4 % and 40 % of (x1 - x0) * (y1 - y0),
 // both bounds included.

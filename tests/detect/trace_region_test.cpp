@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Region trace: breadth-first gathering of the clear pixels 4-connected to
 // a seed, each set in the mask when it is found, into a list closed by a
 // copy of its first point.

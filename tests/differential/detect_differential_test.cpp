@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The library's seed search, trace, frame test, box and density test
 // against their per-pixel reference, on the masks and pages the driver
 // would give them and on harder ones: the same counts, the same seed and

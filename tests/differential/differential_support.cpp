@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "differential/differential_support.h"
 
 #include <algorithm>

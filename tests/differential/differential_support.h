@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // differential_support.h - pages and comparisons for the differential
 // tests, which run every stage of the library and its per-pixel reference
 // (tests/reference) on the same input and require the same bytes, counts,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The library's block inversion against its per-pixel reference, on the
 // inputs the driver gives it: a box more than 120 lines long along its
 // scanning axis, a point in every line of the box, spans of any shape,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The library's row copies, short-run closing and edge extraction against
 // their per-pixel reference: the same bytes in every row, spare bits
 // included, on every width from 0 to 200 and every height from 0 to 120,

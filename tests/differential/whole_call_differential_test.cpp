@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ReverseVideo against its per-pixel reference: the same result, block
 // count and rectangles, the same page bytes (spare bits included) and the
 // same memory requests, on pages of every width from 0 to 200 and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Running out of memory at every request of a call, one request at a time.
 //
 // A call on a page is first run without failure to learn its number of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The inversion of an accepted block is given every recorded point of its
 // trace, the last one included. The frame test and the box see all but the
 // last, which leaves the accepted blocks and their rectangles as they were;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Records at the limits of their 32-bit fields, pages with one row or one
 // column, and an outline longer than the trace's point list.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whole calls of ReverseVideo: what the call does with the record's sizes
 // and limits, which blocks it rewrites and reports, and in what order.
 // Expected pages are built independently: the original page with each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // call_checks.cpp - the properties that every call of ReverseVideo keeps.
 //
 // A single call (RunGuardedCall):

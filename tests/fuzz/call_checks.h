@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // call_checks.h - runs ReverseVideo on a decoded page in guarded memory
 // and checks what every call must show.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // corpus_replay.cpp - runs the fuzzer's checks on saved inputs without
 // libFuzzer, so that the seed corpus and every input that once exposed a
 // fault run with every compiler, sanitizer and under valgrind.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Writes the fuzzer's seed corpus (tests/fuzz/corpus/).
 
 Each seed is a small drawing program in the input format of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // page_decoder.cpp - the drawing program behind DecodePage.
 #include "fuzz/page_decoder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // page_decoder.h - turns an arbitrary byte string into a page and a record.
 //
 // The fuzzer, the corpus replay and the thread stress test all work on

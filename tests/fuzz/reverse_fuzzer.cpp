@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // reverse_fuzzer.cpp - the libFuzzer entry: every input is decoded into a
 // page and a record, and the call on it is checked (call_checks.h).
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Short-run closing: clear runs of 1 to 9 pixels are set, first along the
 // rows, then along the columns of the mask as the row pass left it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Edge extraction: a clear pixel strictly inside the image whose eight
 // neighbours were all clear becomes set; everything else keeps its value.
 // The result is copied back a whole byte at a time, so the spare bits of

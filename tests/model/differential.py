@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Differential test: the library (through run_page) against reverse_model.
 
     python3 differential.py --runner PATH/run_page [--seconds N] [--count N]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 """Independent reference model of ReverseVideo, written pixel by pixel.
 
 The model follows the algorithms of the library stage by stage, in plain

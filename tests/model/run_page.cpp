@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // run_page: runs ReverseVideo on one page read from a file and writes the
 // outcome to another file, for the differential test against the model.
 //

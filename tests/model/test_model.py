@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 """Checks of the reference model against hand-worked cases, stage by stage
 and for whole calls.  Run with ``python3 -m unittest`` from this folder."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Checks the interface of the Windows DLL from its PE headers:
 #   cmake -DOBJDUMP=<x86_64-w64-mingw32-objdump> -DDLL=<Reverse.dll>
 #         -P check_dll_interface.cmake

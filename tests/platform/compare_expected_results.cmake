@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Writes the page set's expected results with the native build and
 # compares them with the kept file:
 #   cmake -DWRITER=<write_expected_results> -DKEPT=<kept file>

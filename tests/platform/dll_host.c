@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * dll_host.c - a host as Windows programs use the library: it loads
  * Reverse.dll at run time, finds ReverseVideo by its plain name and runs it

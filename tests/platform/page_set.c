@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * page_set.c - the pages two builds must agree on, how each is run, and
  * the file of expected results (see page_set.h).

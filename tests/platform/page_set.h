@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /*
  * page_set.h - a fixed set of pages on which two builds of the library
  * must agree byte for byte, and the file of expected results that carries

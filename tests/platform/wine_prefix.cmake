@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Makes or stops the Wine prefix of one test run.
 #   cmake -DACTION=init -DWINE=<wine64 loader> -DPREFIX=<dir> -P wine_prefix.cmake
 #   cmake -DACTION=stop -DWINESERVER=<wineserver> -DPREFIX=<dir> -P wine_prefix.cmake

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * write_expected_results.c - runs the native build of the library on the
  * page set and writes the expected results that the Windows host compares

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // close_short_runs.cpp - per-pixel reference: removes thin ink from the working mask.
 //
 // In the mask a clear pixel is ink. Text, thin rules and specks are clear

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // find_seeds.cpp - per-pixel reference: starting points on long straight outline pieces.
 //
 // The frame of a reverse-video block has long straight sides, so its

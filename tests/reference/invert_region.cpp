@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // invert_region.cpp - per-pixel reference: rewrites an accepted block as dark-on-light content.
 //
 // The block is worked line by line along its longer axis: by columns when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // reference.h - the plain per-pixel form of every stage and of the whole
 // call, kept as the model that the library's word-parallel code is checked
 // against (tests/differential) and timed against (bench/).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // region_box.cpp - per-pixel reference: a candidate's bounding box and its ink-density test.
 //
 // A reverse-video block is mostly ink with some light content: the page

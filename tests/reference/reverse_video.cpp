@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // reverse_video.cpp - per-pixel reference: the whole call and the region loop.
 //
 // The page is never searched directly. The driver makes a working mask,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // row_bitmap.cpp - per-pixel reference: whole-row copies between packed bitmaps.
 //
 // Both copies cover exactly bytes 0 to RowBytes(width) - 1 of each row:

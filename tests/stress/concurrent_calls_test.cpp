@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Many threads calling ReverseVideo at the same time, on different pages,
 // many times over. The library keeps no state and shares nothing between
 // calls, so every call must give exactly the result that the same page

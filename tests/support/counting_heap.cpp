@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "counting_heap.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // counting_heap.h - the tests' stand-in for the library's heap.
 //
 // Test programs that link the library's stages link this definition of

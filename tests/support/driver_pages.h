@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // driver_pages.h - pages with reverse-video blocks for whole-call tests,
 // the rewrite that a rectangular block must receive, and a wrapper that
 // runs ReverseVideo with guard entries around the caller's output array.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // driver_stages.h - runs the mask and detection stages by hand on a page,
 // the way a call does, so that whole-call tests can check that a page is
 // built as intended (its outline, its first trace, its box) before they

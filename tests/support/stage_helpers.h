@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // stage_helpers.h - small shared helpers for the white-box stage tests:
 // whole-bitmap comparison with a readable difference report, rectangle
 // outlines as points and as mask pixels, point lists as comparable pairs,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // stage_invert.h - helpers for the tests of the block inversion: pages
 // with a dark block holding light content, a runner that checks the
 // stage's memory use, and the expected page built from per-line spans.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // test_bitmap.h - an owning bitonal bitmap for tests, laid out like a
 // caller's page: one separately allocated row per line, reached through a
 // table of row pointers, each row RowBytes(width) bytes long followed by

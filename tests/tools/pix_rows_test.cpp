@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Conversion between Leptonica's 1-bpp words and the library's packed
 // rows: the bit of every pixel, and round trips on widths that are not
 // multiples of 8 or 32.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // reverse-video on bad inputs and outputs: a clear message naming the
 // file, the documented exit status, and no output or temporary file left.
 #include "tool_harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // tool_harness.cpp - process running, files and direct library calls.
 #include "tool_harness.h"
 

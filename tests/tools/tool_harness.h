@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // tool_harness.h - running reverse-video from tests, and the pages and
 // direct library calls its results are compared with.
 #ifndef REVERSE_TESTS_TOOL_HARNESS_H

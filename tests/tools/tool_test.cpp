@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // reverse-video end to end: the pages it writes equal a direct library
 // call, in every format it is asked for; multi-page TIFF; batches.
 #include "tool_harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // memcheck_guard.cpp - a test of the valgrind build itself: it passes
 // only when the test programs really run under valgrind's memcheck, so
 // that the valgrind preset cannot pass by running them bare.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // batch.cpp - job planning, worker threads and the progress bar.
 #include "batch.h"
 

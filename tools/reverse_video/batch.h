@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // batch.h - turning the command line into one job per input file, and
 // running the jobs on worker threads.
 #ifndef REVERSE_VIDEO_BATCH_H

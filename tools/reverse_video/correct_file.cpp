@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // correct_file.cpp - reading, correcting and writing one file.
 #include "correct_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // correct_file.h - one input file through the library: read every page,
 // correct it, write the output and the overlay.
 #ifndef REVERSE_VIDEO_CORRECT_FILE_H

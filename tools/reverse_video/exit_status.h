@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // exit_status.h - the exit statuses of reverse-video, one per kind of
 // failure, so that scripts can tell a bad input from a full disk.
 #ifndef REVERSE_VIDEO_EXIT_STATUS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // json_report.cpp - JSON output.
 #include "json_report.h"
 

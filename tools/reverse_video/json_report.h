@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // json_report.h - the --json form of a file's report.
 #ifndef REVERSE_VIDEO_JSON_REPORT_H
 #define REVERSE_VIDEO_JSON_REPORT_H

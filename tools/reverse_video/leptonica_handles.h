@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // leptonica_handles.h - owning handles for Leptonica objects, so that
 // every path of the tool releases what it holds.
 #ifndef REVERSE_VIDEO_LEPTONICA_HANDLES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // reverse-video - runs ReverseVideo on image files: corrects each page's
 // reverse-video blocks, prints them, writes the corrected pages and, if
 // asked, an overlay picture of what was found. See UsageText() for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // options.cpp - argument parsing and the help text.
 #include "options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // options.h - the command line of reverse-video.
 #ifndef REVERSE_VIDEO_OPTIONS_H
 #define REVERSE_VIDEO_OPTIONS_H

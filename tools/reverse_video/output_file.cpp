@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // output_file.cpp - output formats and writing through a temporary file.
 #include "output_file.h"
 

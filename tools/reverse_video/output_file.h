@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // output_file.h - choosing the output format and writing image files
 // through a temporary file and a rename.
 #ifndef REVERSE_VIDEO_OUTPUT_FILE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // overlay.cpp - block outlines and numbers drawn over a page.
 #include "overlay.h"
 

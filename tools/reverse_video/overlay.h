@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // overlay.h - a colour picture of a page with each block found outlined
 // and numbered, for a person to check at a glance.
 #ifndef REVERSE_VIDEO_OVERLAY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // page_reader.cpp - decoding, size checks and binarisation of input pages.
 #include "page_reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // page_reader.h - reads every page of an image file with Leptonica and
 // makes each a 1-bpp page (1 = ink) that ReverseVideo can take.
 #ifndef REVERSE_VIDEO_PAGE_READER_H

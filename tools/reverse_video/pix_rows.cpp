@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // pix_rows.cpp - Leptonica 1-bpp words <-> packed MSB-first rows.
 #include "pix_rows.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // pix_rows.h - conversion between Leptonica's 1-bpp images and the packed
 // rows that ReverseVideo works on.
 //
