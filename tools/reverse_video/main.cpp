@@ -6,6 +6,7 @@
 #include "batch.h"
 #include "json_report.h"
 #include "options.h"
+#include "tiff_layout.h"
 
 #include <leptonica/allheaders.h>
 #include <unistd.h>
@@ -69,6 +70,7 @@ int main(int argc, char **argv) {
 
     // The tool reports every failure itself, with the file's name.
     setMsgSeverity(L_SEVERITY_NONE);
+    SilenceTiffMessages();
 
     BatchPlan plan;
     const ExitStatus planned = PlanJobs(options, plan, error);
