@@ -194,7 +194,7 @@ TEST(ToolBadOutput, UnwritableOutput) {
     EXPECT_EQ(overlay.status, 6) << overlay.err;
     const ToolRun pages = RunTool(folder, {ExamplesFolder() + "/two_pages.tif", "-o", "two.png"});
     EXPECT_EQ(pages.status, 6) << pages.err;
-    EXPECT_NE(pages.err.find("2 pages need a TIFF output"), std::string::npos) << pages.err;
+    EXPECT_NE(pages.err.find("2 pages need a TIFF or PDF output"), std::string::npos) << pages.err;
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"in.png"});
 }
 
@@ -232,12 +232,29 @@ TEST(ToolUsage, BadCommandLinesExitWithOne) {
         {{"a.png", "-j", "three"}, "-j takes a number"},
         {{"a.png", "--max-regions", "-1"}, "--max-regions takes a number from 0"},
         {{"a.png", "--max-regions", "1000001"}, "--max-regions takes a number from 0"},
+        // Names the tool cannot write are refused before any file is read.
+        {{"a.png", "-o", "page.xyz"}, "cannot write .xyz files (page.xyz); the output formats are tif"},
+        {{"a.png", "-o", "page.tif.bak"}, "cannot write .bak files"},
+        {{"a.png", "--overlay", "check.pbm"}, "PBM holds black and white only"},
+        {{"a.png", "c.jp2", "-o", "out"}, "cannot write .jp2 files (out/c.jp2)"},
+        {{"-", "-o", "-", "--format", "xyz"}, "--format takes one of tif, tiff, pdf"},
+        {{"a.png", "-o", "page.png", "--format", "pdf"}, "--format names the format of -o -"},
+        // Standard input and output.
+        {{"-", "a.png"}, "- (standard input) must be the only input"},
+        {{"-", "--in-place"}, "--in-place cannot rewrite standard input"},
+        {{"a.png", "-o", "-", "--overlay", "-"}, "would both write standard output"},
+        {{"a.png", "b.png", "-o", "-"}, "-o and --overlay name folders, not -"},
     };
+    WriteFileBytes(folder + "/a.png", PngOf(200, 190));
+    WriteFileBytes(folder + "/b.png", PngOf(210, 190));
     for (const UsageCase &c : cases) {
         const ToolRun run = RunTool(folder, c.arguments);
         EXPECT_EQ(run.status, 1) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << c.message;
     }
+    // Nothing was written, and no folder made.
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"a.png", "b.png"}));
     // Two inputs of one name would write one output file.
     std::filesystem::create_directories(folder + "/x");
     std::filesystem::create_directories(folder + "/y");
@@ -246,6 +263,7 @@ TEST(ToolUsage, BadCommandLinesExitWithOne) {
     const ToolRun clash = RunTool(folder, {"x/p.png", "y/p.png", "-o", "out"});
     EXPECT_EQ(clash.status, 1);
     EXPECT_NE(clash.err.find("would both write out/p.png"), std::string::npos) << clash.err;
+    EXPECT_FALSE(FileExists(folder + "/out")) << "a refused batch made its output folder";
 }
 
 TEST(ToolUsage, HelpListsEveryExitStatusAndVersion) {
@@ -254,8 +272,10 @@ TEST(ToolUsage, HelpListsEveryExitStatusAndVersion) {
     EXPECT_EQ(help.status, 0);
     for (const char *line : {"  0  every page", "  1  bad command line", "  2  an input cannot",
                              "  3  an input is not an image", "  4  an input has an unsupported",
-                             "  5  an input is too large", "  6  an output or overlay",
-                             "  7  an output would replace", "  8  out of memory"}) {
+                             "  5  an input is too large", "  6  an output, overlay or the report",
+                             "  7  an output would replace", "  8  out of memory",
+                             "  129  interrupted by SIGHUP", "  130  interrupted by SIGINT",
+                             "  143  interrupted by SIGTERM"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
     const ToolRun version = RunTool(folder, {"--version"});

@@ -2,9 +2,12 @@
 // page_reader.cpp - decoding, size checks and binarisation of input pages.
 #include "page_reader.h"
 
+#include "interruption.h"
+#include "output_file.h"
 #include "tiff_layout.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +138,9 @@ ReadResult ReadInputPages(const std::string &path) {
 
 ExitStatus ReadInputBytes(const std::string &path, std::vector<unsigned char> &bytes,
                           std::string &error) {
+    if (IsStandardStream(path)) {
+        return ReadWholeStream(STDIN_FILENO, 0, bytes, error);
+    }
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         error = std::string("cannot open: ") + std::strerror(errno);
@@ -162,6 +168,18 @@ ExitStatus ReadWholeStream(int fd, std::size_t expectedSize, std::vector<unsigne
         bytes.resize(std::max<std::size_t>(expectedSize, 1) + 1);
         std::size_t filled = 0;
         for (;;) {
+            // A pipe may keep the tool waiting: look at the stop now and then.
+            pollfd readable{fd, POLLIN, 0};
+            const int ready = poll(&readable, 1, 100);
+            if (ready < 0 && errno != EINTR) {
+                error = std::string("cannot read: ") + std::strerror(errno);
+                return ExitStatus::InputUnreadable;
+            }
+            if (StopRequested()) {
+                error = "interrupted while reading";
+                return ExitStatus::InputUnreadable;
+            }
+            if (ready <= 0) continue;
             if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
             const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
             if (got == 0) break;

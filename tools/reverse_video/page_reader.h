@@ -47,7 +47,7 @@ std::string PageSizeProblem(std::int64_t width, std::int64_t height);
 ReadResult ReadInputPages(const std::string &path);
 
 // ReadInputBytes
-//   Input:  path of a regular file.
+//   Input:  path of a regular file, or "-" for standard input.
 //   Result: Ok with the whole file in bytes; else InputUnreadable (missing,
 //           not a regular file, unreadable) or NoMemory, with error set.
 ExitStatus ReadInputBytes(const std::string &path, std::vector<unsigned char> &bytes,
@@ -58,6 +58,8 @@ ExitStatus ReadInputBytes(const std::string &path, std::vector<unsigned char> &b
 //           (0 when unknown).
 //   Result: Ok with everything up to end of file in bytes; else
 //           InputUnreadable or NoMemory, with error set.
+//   Notes:  gives up with InputUnreadable once StopRequested, so that a
+//           pipe that never ends does not hold up an interruption.
 ExitStatus ReadWholeStream(int fd, std::size_t expectedSize, std::vector<unsigned char> &bytes,
                            std::string &error);
 
