@@ -54,7 +54,8 @@ TEST_P(ToolPdf, PagesSizesResolutionsAndPixels) {
     if (c.pages.size() > 1) {
         ASSERT_EQ(pixaWriteMultipageTiff(input.c_str(), pages), 0);
     } else {
-        ASSERT_EQ(pixWriteImpliedFormat(input.c_str(), pixaGetPix(pages, 0, L_CLONE), 0, 0), 0);
+        const PixHandle page(pixaGetPix(pages, 0, L_CLONE));
+        ASSERT_EQ(pixWriteImpliedFormat(input.c_str(), page.get(), 0, 0), 0);
     }
     pixaDestroy(&pages);
 

@@ -164,8 +164,10 @@ ExitStatus ReadInputBytes(const std::string &path, std::vector<unsigned char> &b
 ExitStatus ReadWholeStream(int fd, std::size_t expectedSize, std::vector<unsigned char> &bytes,
                            std::string &error) {
     try {
+        // One byte more than expected, so that the end of file is seen
+        // without growing; a stream of unknown length starts at 64 KiB.
         bytes.clear();
-        bytes.resize(std::max<std::size_t>(expectedSize, 1) + 1);
+        bytes.resize(expectedSize > 0 ? expectedSize + 1 : std::size_t{1} << 16);
         std::size_t filled = 0;
         for (;;) {
             // A pipe may keep the tool waiting: look at the stop now and then.
