@@ -61,7 +61,8 @@ Options:
   -h, --help           print this text.
       --version        print the version.
 
-Output formats, by extension: )" + WritableExtensions() + R"(.
+Output formats, by extension:
+  )" + WritableExtensions() + R"(
 TIFF and PDF hold several pages; a bitonal page is written with CCITT G4
 compression in both, and a PDF page at the input's resolution (300 dpi
 where it states none).
