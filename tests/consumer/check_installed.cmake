@@ -5,7 +5,7 @@
 #   cmake -DBUILD_DIR=<library build> -DCONSUMER_DIR=<tests/consumer>
 #         -DWORK=<scratch dir> -DC_COMPILER=... -DCXX_COMPILER=...
 #         -DLIBDIR=<the build's CMAKE_INSTALL_LIBDIR>
-#         [-DTOOL_FILES=<the tool's installed files, relative to the prefix>]
+#         [-DEXTRA_FILES=<the other installed files (the tool's), relative to the prefix>]
 #         [-DC_FLAGS=... -DCXX_FLAGS=... -DLINK_FLAGS=...]
 #         [-DTOOLCHAIN=<file> -DEMULATOR=<wine64> -DEMULATOR_ENV=<VAR=value;...>]
 #         -P check_installed.cmake
@@ -21,8 +21,8 @@ file(MAKE_DIRECTORY ${WORK})
 run("install into ${prefix}" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 # The installed tree: the header, the library, the CMake package and
-# reverse.pc, the tool's files when it is built, and nothing else (no test
-# programs or test libraries).
+# reverse.pc, the EXTRA_FILES (the tool's when it is built), and nothing
+# else (no test programs or test libraries).
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
 if(TOOLCHAIN)
   set(library_files bin/Reverse.dll ${LIBDIR}/libReverse.dll.a)
@@ -35,7 +35,7 @@ set(package_files
   ${LIBDIR}/cmake/Reverse/ReverseConfig.cmake ${LIBDIR}/cmake/Reverse/ReverseConfigVersion.cmake
   ${LIBDIR}/cmake/Reverse/ReverseTargets.cmake)
 set(missing)
-foreach(required ${library_files} ${package_files} ${TOOL_FILES})
+foreach(required ${library_files} ${package_files} ${EXTRA_FILES})
   if(NOT required IN_LIST installed)
     list(APPEND missing ${required})
   endif()
@@ -47,7 +47,7 @@ foreach(file IN LISTS installed)
   get_filename_component(dir ${file} DIRECTORY)
   get_filename_component(name ${file} NAME)
   if(NOT file IN_LIST library_files AND NOT file IN_LIST package_files AND
-     NOT file IN_LIST TOOL_FILES AND
+     NOT file IN_LIST EXTRA_FILES AND
      NOT (NOT TOOLCHAIN AND dir STREQUAL LIBDIR AND name MATCHES "^libReverse\\.so(\\.[0-9]+)+$") AND
      NOT (dir STREQUAL "${LIBDIR}/cmake/Reverse" AND name MATCHES "^ReverseTargets-[a-z]+\\.cmake$"))
     list(APPEND unexpected ${file})
