@@ -95,6 +95,38 @@ void ExpectOnlyCompleteOutputs(const std::string &folder, const Files &expected,
     }
 }
 
+// Random moments to signal a run at, within a window of the time an
+// uninterrupted run took. A machine busy with other tests makes runs
+// slower or quicker than that one, so the window moves: earlier after a
+// signal that came too late for what the test needs, later after one
+// that came too early. Every message names the seed.
+class SignalMoments {
+public:
+    SignalMoments(Clock::duration runTime, double from, double to)
+        : run_(std::chrono::duration_cast<std::chrono::microseconds>(runTime).count()),
+          from_(from), to_(to), seed_(std::random_device()()), random_(seed_) {}
+
+    std::chrono::microseconds Next() {
+        std::uniform_real_distribution<double> share(from_, to_);
+        return std::chrono::microseconds(static_cast<long>(share(random_) * static_cast<double>(run_)));
+    }
+    void TooLate() {
+        to_ = from_ + (to_ - from_) * 0.6;
+        from_ *= 0.6;
+    }
+    void TooEarly() { from_ = (from_ + to_) / 2; }
+    std::string Name(int round) const {
+        return "round " + std::to_string(round) + " (seed " + std::to_string(seed_) + ")";
+    }
+
+private:
+    long run_;
+    double from_;
+    double to_;
+    unsigned int seed_;
+    std::mt19937 random_;
+};
+
 class ToolInterrupt : public testing::TestWithParam<int> {};
 
 // SIGINT, SIGTERM or SIGHUP at a random moment of a batch: status 128 +
@@ -121,26 +153,23 @@ TEST_P(ToolInterrupt, RandomMomentsLeaveNoLitter) {
     const Files overlays = FolderFiles(reference + "/overlays");
     ASSERT_EQ(outputs.size(), inputs.size());
 
-    std::random_device entropy;
-    const unsigned int seed = entropy();
-    std::mt19937 random(seed);
-    const auto spread = std::chrono::duration_cast<std::chrono::microseconds>(batchTime).count();
-    std::uniform_int_distribution<long> delay(0, std::max<long>(spread * 9 / 10, 1));
+    SignalMoments moments(batchTime, 0.0, 0.8);
     int interrupted = 0;
     int stoppedEarly = 0;  // rounds that left files undone
     const auto roundsStart = Clock::now();
     for (int round = 0; round < kMostRounds && Clock::now() - roundsStart < kTimeForRounds; ++round) {
-        const std::string name = "round" + std::to_string(round) + " (seed " + std::to_string(seed) + ")";
+        const std::string name = moments.Name(round);
         const std::string work = folder + "/round" + std::to_string(round);
         std::filesystem::create_directories(work);
         std::filesystem::create_directory_symlink("../inputs", work + "/inputs");
         const StartedTool tool = StartTool(work, arguments);
         ASSERT_GT(tool.pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        std::this_thread::sleep_for(moments.Next());
         kill(tool.pid, signal);
         const EndedTool ended = WaitForTool(tool);
 
         if (ended.status == 0) {
+            moments.TooLate();
             // The batch ended before the signal: all of it is there.
             EXPECT_EQ(FolderFiles(work + "/out"), outputs) << name;
         } else if (ended.signal == signal) {
@@ -158,7 +187,11 @@ TEST_P(ToolInterrupt, RandomMomentsLeaveNoLitter) {
             std::set<std::string> written;
             for (const auto &entry : FolderFiles(work + "/out")) written.insert(entry.first);
             EXPECT_EQ(ReportedFiles(ended.out), written) << name;
-            if (written.size() < outputs.size()) ++stoppedEarly;
+            if (written.size() < outputs.size()) {
+                ++stoppedEarly;
+            } else {
+                moments.TooLate();
+            }
         }
         ExpectOnlyCompleteOutputs(work + "/out", outputs, name);
         ExpectOnlyCompleteOutputs(work + "/overlays", overlays, name);
@@ -196,25 +229,28 @@ TEST(ToolInterruptAgain, SecondSignalEndsAtOnceWithoutLitter) {
     const std::string pdf = ReadFileBytes(folder + "/whole.pdf");
     std::filesystem::remove(folder + "/whole.pdf");
 
-    std::random_device entropy;
-    const unsigned int seed = entropy();
-    std::mt19937 random(seed);
-    const auto spread = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
-    std::uniform_int_distribution<long> delay(spread / 10, std::max<long>(spread * 9 / 10, 2));
+    // The PDF is written last, once every page is corrected.
+    SignalMoments moments(runTime, 0.3, 0.95);
     int atOnce = 0;
     const auto roundsStart = Clock::now();
     for (int round = 0; round < kMostRounds && Clock::now() - roundsStart < kTimeForRounds; ++round) {
-        const std::string name = "round" + std::to_string(round) + " (seed " + std::to_string(seed) + ")";
+        const std::string name = moments.Name(round);
         const StartedTool tool = StartTool(folder, {"book.tif", "-o", "book.pdf"});
         ASSERT_GT(tool.pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        std::this_thread::sleep_for(moments.Next());
         kill(tool.pid, SIGINT);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         kill(tool.pid, SIGINT);
         const EndedTool ended = WaitForTool(tool);
         EXPECT_TRUE(ended.status == 0 || ended.status == 130 || ended.signal == SIGINT)
             << name << ": " << ended.err;
-        if (ended.err.find("interrupted again") != std::string::npos) ++atOnce;
+        if (ended.err.find("interrupted again") != std::string::npos) {
+            ++atOnce;
+        } else if (ended.status == 0) {
+            moments.TooLate();
+        } else {
+            moments.TooEarly();  // abandoned before its PDF was begun
+        }
         const std::vector<std::string> left = FolderEntries(folder);
         for (const std::string &entry : left) {
             EXPECT_NE(entry[0], '.') << name << ": temporary file left: " << entry;
