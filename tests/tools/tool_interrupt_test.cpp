@@ -7,6 +7,7 @@
 
 #include "leptonica_handles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -273,7 +274,8 @@ TEST(ToolInterruptAgain, SecondSignalEndsAtOnceWithoutLitter) {
 // Standard output closed under the tool (a pipe whose reader is gone, as
 // after "| head"): it ends by SIGPIPE like other filters, says nothing,
 // and leaves only complete outputs. With SIGPIPE ignored by its parent,
-// the failure is reported with status 6 instead.
+// the failure is reported with status 6 instead, as any other failure to
+// write standard output is.
 TEST(ToolClosedOutput, EndsLikeAFilterWithoutLitter) {
     const std::string folder = FreshFolder();
     MakeBatchInputs(folder, 24);
@@ -312,6 +314,25 @@ TEST(ToolClosedOutput, EndsLikeAFilterWithoutLitter) {
             EXPECT_EQ(FolderFiles(folder + "/inputs"), inputs) << name;
         }
     }
+
+    // The same holds for the help text, and a full disk is said.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const StartedTool help = StartTool(folder, {"--help"}, ends[1]);
+    close(ends[1]);
+    const EndedTool closed = WaitForTool(help);
+    EXPECT_EQ(closed.signal, SIGPIPE) << "status " << closed.status;
+    EXPECT_EQ(closed.err, "");
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"--version"}, std::vector<std::string>{"inputs/page000.png"}}) {
+        const EndedTool ended = WaitForTool(StartTool(folder, arguments, full));
+        EXPECT_EQ(ended.status, 6) << arguments[0];
+        EXPECT_NE(ended.err.find("No space left on device"), std::string::npos) << ended.err;
+    }
+    close(full);
 }
 
 }  // namespace

@@ -89,6 +89,21 @@ private:
     bool writeFailed_ = false;
 };
 
+// The status of a run that only prints (--help, --version) once what it
+// printed is out: a closed pipe ends it like other filters, any other
+// failure is said and gives status 6.
+int FinishStandardOutput() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return ToInt(ExitStatus::Ok);
+    }
+    const int error = errno;
+    if (NoteOutputFailure(error)) {
+        EndForClosedOutput();
+    }
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", kTool, std::strerror(error));
+    return ToInt(ExitStatus::OutputFailed);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -102,11 +117,11 @@ int main(int argc, char **argv) {
     }
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? ToInt(ExitStatus::Ok) : ToInt(ExitStatus::OutputFailed);
+        return FinishStandardOutput();
     }
     if (options.version) {
         std::printf("%s %s\n", kTool, REVERSE_VIDEO_VERSION);
-        return std::fflush(stdout) == 0 ? ToInt(ExitStatus::Ok) : ToInt(ExitStatus::OutputFailed);
+        return FinishStandardOutput();
     }
 
     // The tool reports every failure itself, with the file's name.
