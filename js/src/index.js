@@ -16,6 +16,8 @@ const WASM_PAGE = 65536;
 const INITIAL_MEMORY = 16 * 1024 * 1024;
 const MAXIMUM_MEMORY = 2 * 1024 * 1024 * 1024;
 const REVERSE_OK = 0;
+// RGBA rows go into the module about this many bytes at a time.
+const RGBA_BAND_BYTES = 1 << 20;
 
 // i8x16.popcnt of a splat: a module that validates only where WebAssembly
 // SIMD is there.
@@ -114,6 +116,8 @@ function checkRgba(where, image) {
 }
 
 function outOfMemory(detail) {
+  // detail says what was being done: "copying the page ...", "for the
+  // grey levels ...", "correcting a W x H page (result 4)".
   const error = new Error(`reverse-video: memory ran out ${detail}`);
   error.code = 'REVERSE_NO_MEMORY';
   return error;
@@ -294,21 +298,44 @@ export class ReverseVideo {
     const stride = Math.ceil(width / 8);
     const { bits, blocks } = this.#run((instance) => {
       const { exports } = instance;
-      let rgbaAt = ReverseVideo.#copyIn(instance, data, 'the RGBA image');
+      const bytes = () => new Uint8Array(instance.memory.buffer);
+      const allocate = (size, what) => {
+        const at = exports.malloc(Math.max(size, 1));
+        if (at === 0) throw outOfMemory(`${what} (${size} bytes)`);
+        return at;
+      };
+      let greyAt = 0;
+      let bandAt = 0;
       let bitsAt = 0;
       try {
-        bitsAt = exports.malloc(Math.max(stride * height, 1));
-        if (bitsAt === 0) throw outOfMemory('binarising the RGBA image');
-        exports.reverse_binarise_rgba(rgbaAt, width, height, bitsAt, stride);
-        // The RGBA copy is not needed past this point: its memory serves
-        // the library's working memory.
-        exports.free(rgbaAt);
-        rgbaAt = 0;
+        // The RGBA rows go in a band at a time and come out as the tool's
+        // grey levels, so that the whole RGBA image is never in the
+        // module's memory; then the tool's threshold packs the page.
+        greyAt = allocate(width * height, 'for the grey levels of the RGBA image');
+        const rowBytes = 4 * width;
+        const bandRows = Math.max(1, Math.min(height, Math.floor(RGBA_BAND_BYTES / rowBytes)));
+        bandAt = allocate(bandRows * rowBytes, 'for a band of RGBA rows');
+        for (let y = 0; y < height; y += bandRows) {
+          const rows = Math.min(bandRows, height - y);
+          bytes().set(data.subarray(y * rowBytes, (y + rows) * rowBytes), bandAt);
+          if (!exports.reverse_rgba_to_grey(bandAt, width, rows, greyAt + y * width)) {
+            throw new Error(`reverse-video: the grey conversion refused a ${width} x ${rows} band`);
+          }
+        }
+        exports.free(bandAt);
+        bandAt = 0;
+        bitsAt = allocate(stride * height, 'for the binarised page');
+        if (exports.reverse_pack_grey(greyAt, width, height, bitsAt, stride) < 0) {
+          throw new Error(`reverse-video: the threshold refused a ${width} x ${height} page`);
+        }
+        exports.free(greyAt);
+        greyAt = 0;
         const found = ReverseVideo.#correctAt(instance, bitsAt, width, height, stride, maxRegions);
-        const packed = new Uint8Array(instance.memory.buffer, bitsAt, stride * height).slice();
-        return { bits: packed, blocks: found };
+        return { bits: new Uint8Array(instance.memory.buffer, bitsAt, stride * height).slice(),
+          blocks: found };
       } finally {
-        exports.free(rgbaAt);
+        exports.free(greyAt);
+        exports.free(bandAt);
         exports.free(bitsAt);
       }
     });
