@@ -431,10 +431,12 @@ export async function load(options) {
   if (useSimd && !simdSupported()) {
     throw new Error(`${where}: this engine has no WebAssembly SIMD; use simd: false`);
   }
+  // Written out as two literal URLs, which bundlers recognise and copy.
   const location =
     wasm ??
-    new URL(useSimd ? '../wasm/reverse-video.wasm' : '../wasm/reverse-video-portable.wasm',
-      import.meta.url);
+    (useSimd
+      ? new URL('../wasm/reverse-video.wasm', import.meta.url)
+      : new URL('../wasm/reverse-video-portable.wasm', import.meta.url));
   const module = await compile(location);
   return new ReverseVideo(HANDLE_TOKEN, module, memoryLimit, useSimd);
 }
