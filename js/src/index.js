@@ -115,9 +115,8 @@ function checkRgba(where, image) {
   }
 }
 
+// detail says what was being done when memory ran out.
 function outOfMemory(detail) {
-  // detail says what was being done: "copying the page ...", "for the
-  // grey levels ...", "correcting a W x H page (result 4)".
   const error = new Error(`reverse-video: memory ran out ${detail}`);
   error.code = 'REVERSE_NO_MEMORY';
   return error;
@@ -164,7 +163,9 @@ const PAPER_WORD = 0xffffffff;
 
 /**
  * The handle that load() returns. Its methods run synchronously and may be
- * called any number of times; calls share nothing but the compiled module.
+ * called any number of times. Calls share only the compiled module and,
+ * while it stays at its starting size, the module's instance, of whose
+ * memory each call frees all it took.
  */
 export class ReverseVideo {
   #module;

@@ -110,6 +110,7 @@ test('the page shows the tool\'s blocks for the bundled sample, fetching nothing
 
   await page.goto(`${origin}/web/index.html`);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
+  assert.equal(await page.evaluate(() => document.compatMode), 'CSS1Compat', 'standards mode');
   const input = await page.$('#file');
   await input.uploadFile(samplePng);
   await page.waitForSelector('body[data-blocks]', { timeout: 30000 });
