@@ -1,0 +1,33 @@
+# SPDX-License-Identifier: BSD-2-Clause
+"""Builds reverse_video._reverse_video from the binding and the library's
+own sources, which lie in the repository around this folder (../src,
+../include): the package is built from a checkout, by
+``pip install --no-build-isolation ./python`` or
+``python3 -m build --no-isolation --wheel python``."""
+from pathlib import Path
+
+import pybind11
+from setuptools import Extension, setup
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+
+
+def sources() -> list[str]:
+    """The binding's sources and every source of the library (src/)."""
+    found = sorted(HERE.glob("src/*.cpp")) + sorted((ROOT / "src").rglob("*.cpp"))
+    if not (ROOT / "include" / "reverse.h").is_file():
+        raise SystemExit(f"reverse.h not found under {ROOT}: build from a checkout "
+                         "of the repository (python/ inside it)")
+    return [str(path) for path in found]
+
+
+extension = Extension(
+    "reverse_video._reverse_video",
+    sources=sources(),
+    include_dirs=[str(ROOT / "include"), str(ROOT / "src"), pybind11.get_include()],
+    language="c++",
+    extra_compile_args=["-std=c++20", "-fvisibility=hidden"],
+)
+
+setup(ext_modules=[extension])
