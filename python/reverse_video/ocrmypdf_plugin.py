@@ -1,0 +1,127 @@
+# SPDX-License-Identifier: BSD-2-Clause
+"""OCRmyPDF plugin: OCR reads the reverse-video text of scanned pages.
+
+Use it as::
+
+    ocrmypdf --plugin reverse_video.ocrmypdf_plugin in.pdf out.pdf
+
+It implements OCRmyPDF's ``filter_ocr_image`` hook, which changes only the
+image sent to Tesseract, never the page the reader sees. On each page it
+finds the reverse-video blocks (white lettering on a dark ground) with
+:func:`reverse_video.correct` and replaces the pixels of those blocks, and
+only those, by their dark-on-light correction in the image's own mode. The
+rest of the OCR image is passed on as it came, so Tesseract binarises it as
+it would have; the returned image keeps the input's size, mode and
+``info`` (OCRmyPDF reads the resolution back from ``info["dpi"]``), so the
+text layer lines up with the page. A page without blocks is returned as it
+came.
+
+Option: ``--reverse-video-max-regions N`` rewrites at most N blocks a page
+(default 64, 0 turns the correction off). Each page's blocks are logged
+through OCRmyPDF's logging at info level. The hook runs in OCRmyPDF's
+worker processes, so ``--jobs N`` works as usual.
+"""
+from __future__ import annotations
+
+import argparse
+import logging
+from typing import Any
+
+from ocrmypdf import hookimpl
+from PIL import Image
+
+import reverse_video
+
+log = logging.getLogger(__name__)
+
+DEFAULT_MAX_REGIONS = 64
+# The reverse-video tool's limit for --max-regions.
+MOST_REGIONS = 1_000_000
+
+
+def _max_regions(text: str) -> int:
+    """argparse type of --reverse-video-max-regions: an integer 0..10^6."""
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not an integer: {text!r}") from None
+    if not 0 <= value <= MOST_REGIONS:
+        raise argparse.ArgumentTypeError(
+            f"must be between 0 and {MOST_REGIONS}, got {value}")
+    return value
+
+
+@hookimpl
+def add_options(parser: argparse.ArgumentParser) -> None:
+    """Adds --reverse-video-max-regions."""
+    group = parser.add_argument_group(
+        "Reverse video",
+        "Rewrite white-on-black blocks (banners, table headers, sidebars) as "
+        "black-on-white in the image sent to OCR (reverse_video plugin)")
+    group.add_argument(
+        "--reverse-video-max-regions", type=_max_regions, default=DEFAULT_MAX_REGIONS,
+        metavar="N",
+        help=f"rewrite at most N reverse-video blocks per page (default "
+             f"{DEFAULT_MAX_REGIONS}; 0 leaves the OCR image alone)")
+
+
+def _palette_ends(image: Image.Image) -> tuple[int, int]:
+    """The indices of the darkest and the lightest entries of the palette."""
+    palette = image.getpalette() or [0, 0, 0, 255, 255, 255]
+    entries = [palette[i:i + 3] for i in range(0, len(palette) - 2, 3)]
+    light = [299 * r + 587 * g + 114 * b for r, g, b in entries]
+    return light.index(min(light)), light.index(max(light))
+
+
+def _in_mode(bitonal: Image.Image, mode: str, reference: Image.Image) -> Image.Image:
+    """A mode-1 image (black ink, white paper) in `mode`: black and white
+    in that mode, opaque where it has alpha, the palette's darkest and
+    lightest entries in a palette image."""
+    if mode == "P":
+        dark, light = _palette_ends(reference)
+        indices = bitonal.convert("L").point([dark] * 128 + [light] * 128)
+        return Image.frombytes("P", bitonal.size, indices.tobytes())
+    if mode.startswith("I;16"):
+        return bitonal.convert("I").point(lambda value: value * 257).convert(mode)
+    return bitonal.convert(mode)
+
+
+def correct_ocr_image(image: Image.Image, max_regions: int = DEFAULT_MAX_REGIONS
+                      ) -> tuple[Image.Image, list[reverse_video.Block]]:
+    """The OCR image with its reverse-video blocks corrected, and the blocks.
+
+    Only the blocks' pixels differ from ``image``, which is not modified;
+    the result has its size, mode and ``info``. Without blocks, ``image``
+    itself is returned.
+    """
+    result = reverse_video.correct(image, max_regions)
+    if not result.blocks:
+        return image, []
+    output = image.copy()
+    output.info = dict(image.info)
+    for block in result.blocks:
+        content = result.image.crop(block)
+        if image.mode != "1":
+            content = _in_mode(content, image.mode, image)
+        output.paste(content, block[:2])
+    return output, result.blocks
+
+
+@hookimpl
+def filter_ocr_image(page: Any, image: Image.Image) -> Image.Image:
+    """Corrects the reverse-video blocks of the image OCR is about to read."""
+    max_regions = getattr(page.options, "reverse_video_max_regions", DEFAULT_MAX_REGIONS)
+    number = page.pageno + 1
+    try:
+        output, blocks = correct_ocr_image(image, max_regions)
+    except (TypeError, ValueError, MemoryError) as error:
+        # The page is still read, as it would have been without the plugin.
+        log.warning("page %d: reverse-video correction skipped: %s", number, error)
+        return image
+    if blocks:
+        log.info("page %d: %d reverse-video block%s rewritten for OCR (left top right "
+                 "bottom): %s", number, len(blocks), "" if len(blocks) == 1 else "s",
+                 "; ".join("%d %d %d %d" % block for block in blocks))
+    else:
+        log.info("page %d: no reverse-video block", number)
+    return output
