@@ -4,6 +4,7 @@ own sources, which lie in the repository around this folder (../src,
 ../include): the package is built from a checkout, by
 ``pip install --no-build-isolation ./python`` or
 ``python3 -m build --no-isolation --wheel python``."""
+import os
 from pathlib import Path
 
 import pybind11
@@ -30,4 +31,7 @@ extension = Extension(
     extra_compile_args=["-std=c++20", "-fvisibility=hidden"],
 )
 
-setup(ext_modules=[extension])
+# The library's sources compile one after another unless asked otherwise;
+# four at once, as the project's builds do.
+setup(ext_modules=[extension],
+      options={"build_ext": {"parallel": min(4, os.cpu_count() or 1)}})
