@@ -162,8 +162,8 @@ def _correct_pil_bitonal(image: Any, max_regions: int) -> Correction:
     from PIL import Image
 
     image.load()
-    result = Image.new("1", image.size)
     width, height = image.size
+    result = Image.new("1", image.size, None)  # every pixel is written below
     source_rows = _pil_row_table(image.im)
     target_rows = _pil_row_table(result.im)
     if source_rows is not None and target_rows is not None:
@@ -177,8 +177,7 @@ def _correct_pil_bitonal(image: Any, max_regions: int) -> Correction:
             pixels, memoryview(corrected).cast("B", (height, width)),
             True, 0, 255, max_regions)
         result = Image.frombytes("1", image.size, bytes(corrected), "raw", "1;8")
-    if "dpi" in image.info:
-        result.info["dpi"] = image.info["dpi"]
+    result.info = {"dpi": image.info["dpi"]} if "dpi" in image.info else {}
     return Correction(result, _blocks(blocks))
 
 

@@ -116,9 +116,10 @@ py::list ToList(const Blocks &blocks) {
 }
 
 // The page of one-byte-per-pixel rows: packs it, calls the library and
-// writes the corrected page as one byte per pixel. sourceRow(y) gives
-// row y's first pixel (pixels step bytes apart), targetRow(y) the target's
-// row y (contiguous). Runs without the interpreter lock.
+// writes the corrected page as one byte per pixel (inkValue, paperValue).
+// sourceRow(y) gives row y's first pixel (pixels step bytes apart),
+// targetRow(y) the target's row y (contiguous). Runs without the
+// interpreter lock.
 template <typename SourceRow, typename TargetRow>
 Blocks CorrectBytePage(SourceRow sourceRow, std::ptrdiff_t step, InkBytes ink,
                        TargetRow targetRow, std::uint8_t inkValue, std::uint8_t paperValue,
@@ -210,8 +211,8 @@ py::list CorrectPixels(py::object source, py::object target, bool inkIsZero,
         py::gil_scoped_release unlocked;
         blocks = CorrectBytePage([&](std::int64_t y) { return first + y * rowStride; },
                                  in.strides[1], inkIsZero ? InkBytes::Zero : InkBytes::NonZero,
-                                 [&](std::int64_t y) { return targetBase + y * width; }, inkValue,
-                                 paperValue, width, height, maxRegions);
+                                 [&](std::int64_t y) { return targetBase + y * width; },
+                                 inkValue, paperValue, width, height, maxRegions);
     }
     return ToList(blocks);
 }

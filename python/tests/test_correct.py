@@ -167,3 +167,19 @@ def test_correct_packed_takes_a_longer_buffer(clib, page):
     expected, expected_blocks = clib.correct(data.tobytes(), width, height, data.shape[1])
     assert reverse_video.correct_packed(buffer, width, height) == expected_blocks
     assert bytes(buffer) == expected + b"\x77" * 5
+
+
+@pytest.mark.parametrize("width", [1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65,
+                                   95, 96, 97, 131])
+def test_every_row_length_packs_and_unpacks_exactly(clib, width):
+    # Rows of 32-, 16- and 1-pixel steps and their tails; a dark block on
+    # wider pages, so that some pixels change.
+    rng = np.random.default_rng(width)
+    ink = rng.random((140, width)) < 0.5
+    if width > 60:
+        ink[5:135, 3:width - 3] = rng.random((130, width - 6)) < 0.97
+    expected_ink, expected_blocks = clib.correct_ink(ink)
+    for image, as_ink in ((ink, lambda a: a), (Image.fromarray(~ink), ink_of)):
+        result = reverse_video.correct(image)
+        assert result.blocks == expected_blocks
+        assert np.array_equal(as_ink(result.image), expected_ink)
