@@ -14,9 +14,14 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 
 
+THRESHOLD = ROOT / "tools" / "threshold"
+
+
 def sources() -> list[str]:
-    """The binding's sources and every source of the library (src/)."""
-    found = sorted(HERE.glob("src/*.cpp")) + sorted((ROOT / "src").rglob("*.cpp"))
+    """The binding's sources, every source of the library (src/) and the
+    reverse-video tool's binarisation (tools/threshold/)."""
+    found = (sorted(HERE.glob("src/*.cpp")) + sorted((ROOT / "src").rglob("*.cpp")) +
+             [THRESHOLD / "page_threshold.cpp"])
     if not (ROOT / "include" / "reverse.h").is_file():
         raise SystemExit(f"reverse.h not found under {ROOT}: build from a checkout "
                          "of the repository (python/ inside it)")
@@ -26,9 +31,12 @@ def sources() -> list[str]:
 extension = Extension(
     "reverse_video._reverse_video",
     sources=sources(),
-    include_dirs=[str(ROOT / "include"), str(ROOT / "src"), pybind11.get_include()],
+    include_dirs=[str(ROOT / "include"), str(ROOT / "src"), str(THRESHOLD),
+                  pybind11.get_include()],
     language="c++",
-    extra_compile_args=["-std=c++20", "-fvisibility=hidden"],
+    # The binarisation rounds as the tool's does only without fused
+    # multiply-adds; the library's own code does not depend on it.
+    extra_compile_args=["-std=c++20", "-fvisibility=hidden", "-ffp-contract=off"],
 )
 
 # The library's sources compile one after another unless asked otherwise;

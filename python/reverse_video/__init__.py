@@ -82,10 +82,14 @@ class Correction:
             a PIL input, or a 2-D ``bool`` NumPy array, True for ink, for a
             NumPy input.
         blocks: the blocks rewritten, in the order they were found.
+        threshold: for a page that was binarised, the grey level below
+            which a pixel was taken as ink (the tool's note says the same);
+            None for a bitonal page.
     """
 
     image: Any
     blocks: list[Block]
+    threshold: Optional[int] = None
 
 
 def _count(value: Any, name: str, limit: int = _INT32_MAX) -> int:
@@ -150,18 +154,19 @@ def correct_packed(buffer: Any, width: int, height: int,
         buffer, width, height, stride, max_regions))
 
 
-def _pil_row_table(core: Any) -> Optional[int]:
-    """The address of Pillow's table of 8-bit row pointers, when it shows it."""
+def _pil_row_table(core: Any, table: str = "image8") -> Optional[int]:
+    """The address of one of Pillow's tables of row pointers (``image8``
+    for modes of one byte a pixel, ``image`` for any mode), when Pillow
+    shows it; None otherwise."""
     pointers = getattr(core, "unsafe_ptrs", None)
     if not pointers:
         return None
-    return dict(pointers).get("image8") or None
+    return dict(pointers).get(table) or None
 
 
 def _correct_pil_bitonal(image: Any, max_regions: int) -> Correction:
     from PIL import Image
 
-    image.load()
     width, height = image.size
     result = Image.new("1", image.size, None)  # every pixel is written below
     source_rows = _pil_row_table(image.im)
@@ -177,8 +182,74 @@ def _correct_pil_bitonal(image: Any, max_regions: int) -> Correction:
             pixels, memoryview(corrected).cast("B", (height, width)),
             True, 0, 255, max_regions)
         result = Image.frombytes("1", image.size, bytes(corrected), "raw", "1;8")
-    result.info = {"dpi": image.info["dpi"]} if "dpi" in image.info else {}
     return Correction(result, _blocks(blocks))
+
+
+# The PIL modes binarised as they are: the layout of their rows in Pillow's
+# row table, and of their tobytes() data.
+_LAYOUTS = _reverse_video.LAYOUTS
+_PIL_MODES = {
+    "L": ("grey8", "grey8"),
+    "LA": ("pillow_grey_alpha", "grey_alpha8"),
+    "RGB": ("pillow_rgb", "rgb8"),
+    "RGBA": ("rgba8", "rgba8"),
+    "P": ("palette8", "palette8"),
+    "I;16": ("grey16_little", "grey16_little"),
+    "I;16L": ("grey16_little", "grey16_little"),
+    "I;16B": ("grey16_big", "grey16_big"),
+    "I;16N": (("grey16_little",) * 2 if sys.byteorder == "little" else ("grey16_big",) * 2),
+}
+# The other modes, converted with Pillow first to the nearest mode above.
+_PIL_CONVERSIONS = {
+    "PA": "RGBA", "La": "LA", "RGBa": "RGBA", "RGBX": "RGB", "CMYK": "RGB",
+    "YCbCr": "RGB", "LAB": "RGB", "HSV": "RGB",
+    "I": "I;16",  # 32-bit integers: Pillow's mode for 16-bit PNG, clipped to 0..65535
+    "F": "L",     # floating point, clipped to 0..255
+}
+
+
+def _correct_pil_grey(image: Any, max_regions: int) -> Correction:
+    from PIL import Image
+
+    if image.mode == "P" and "transparency" in image.info:
+        # Read with its transparency, as the tool's reader does: RGBA.
+        image = image.convert("RGBA")
+    elif image.mode in _PIL_CONVERSIONS:
+        image = image.convert(_PIL_CONVERSIONS[image.mode])
+    if image.mode not in _PIL_MODES:
+        raise TypeError(f"PIL mode {image.mode!r} is not taken (modes 1, "
+                        f"{', '.join(_PIL_MODES)} and those Pillow converts to them: "
+                        f"{', '.join(_PIL_CONVERSIONS)})")
+    table_layout, bytes_layout = _PIL_MODES[image.mode]
+    palette = bytes(image.getpalette() or b"") if image.mode == "P" else b""
+    width, height = image.size
+    result = Image.new("1", image.size, None)  # every pixel is written below
+    source_rows = _pil_row_table(image.im, "image")
+    target_rows = _pil_row_table(result.im)
+    if source_rows is not None and target_rows is not None:
+        blocks, threshold = _reverse_video.correct_grey_pil_rows(
+            source_rows, _LAYOUTS[table_layout], palette, target_rows, width, height,
+            max_regions)
+    else:
+        data = image.tobytes()
+        rows = memoryview(data).cast("B", (height, len(data) // height if height else 0))
+        corrected = bytearray(width * height)
+        blocks, threshold = _reverse_video.correct_grey(
+            rows, _LAYOUTS[bytes_layout], palette,
+            memoryview(corrected).cast("B", (height, width)), 0, 255, max_regions)
+        result = Image.frombytes("1", image.size, bytes(corrected), "raw", "1;8")
+    return Correction(result, _blocks(blocks), threshold)
+
+
+def _correct_pil(image: Any, max_regions: int) -> Correction:
+    image.load()
+    if image.mode == "1":
+        correction = _correct_pil_bitonal(image, max_regions)
+    else:
+        correction = _correct_pil_grey(image, max_regions)
+    if "dpi" in image.info:
+        correction.image.info["dpi"] = image.info["dpi"]
+    return correction
 
 
 def _correct_array(array: Any, max_regions: int) -> Correction:
@@ -187,10 +258,16 @@ def _correct_array(array: Any, max_regions: int) -> Correction:
     if array.ndim != 2:
         raise ValueError(
             f"image must be a 2-D array (rows, columns), got {array.ndim} dimensions")
+    result = numpy.empty(array.shape, dtype=numpy.bool_)
     if array.dtype == numpy.bool_:
-        result = numpy.empty(array.shape, dtype=numpy.bool_)
         blocks = _reverse_video.correct_pixels(array, result, False, 1, 0, max_regions)
         return Correction(result, _blocks(blocks))
+    if array.dtype == numpy.uint8:
+        if array.strides[1] != 1 or array.strides[0] < array.shape[1]:
+            array = numpy.ascontiguousarray(array)  # rows of contiguous pixels
+        blocks, threshold = _reverse_video.correct_grey(
+            array, _LAYOUTS["grey8"], b"", result, 1, 0, max_regions)
+        return Correction(result, _blocks(blocks), threshold)
     raise TypeError(
         f"image array must have dtype bool (True is ink) or uint8 (greyscale, 0 is "
         f"black), not {array.dtype}")
@@ -233,9 +310,7 @@ def correct(image: "PageImage", max_regions: int = 64) -> Correction:
     max_regions = _count(max_regions, "max_regions")
     pil = sys.modules.get("PIL.Image")
     if pil is not None and isinstance(image, pil.Image):
-        if image.mode == "1":
-            return _correct_pil_bitonal(image, max_regions)
-        raise TypeError(f"PIL mode {image.mode!r} is not taken yet")
+        return _correct_pil(image, max_regions)
     numpy = sys.modules.get("numpy")
     if numpy is not None and isinstance(image, numpy.ndarray):
         return _correct_array(image, max_regions)

@@ -72,6 +72,7 @@ def test_local_cluster_gives_the_tools_pages(work):
         source = Path(entry["file"])
         relative = source.relative_to(work / "in")
         expected = json.loads(tool("--json", source))
+        (work / "tool" / relative).parent.mkdir(parents=True, exist_ok=True)
         assert [page["blocks"] for page in entry["pages"]] == \
             [page["blocks"] for page in expected]
         if len(entry["pages"]) == 1:
