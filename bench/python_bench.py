@@ -137,42 +137,43 @@ def machine() -> str:
 
 
 def time_ocrmypdf(ink: np.ndarray, repetitions: int) -> None:
+    """The plugin's hook, as OCRmyPDF calls it (drawing into the image), on
+    the page in the modes OCRmyPDF rasterises to, against one OCRmyPDF run
+    (--jobs 1) of a one-page PDF of the page in that mode, with and without
+    the plugin."""
+    import img2pdf
+
     from reverse_video import ocrmypdf_plugin
 
     bitonal = Image.fromarray(~ink)
     grey = bitonal.convert("L")
     pages = {"1": bitonal, "L": grey, "RGB": grey.convert("RGB")}
-    hook = {}
-    for mode, image in pages.items():
-        image.info["dpi"] = (300, 300)
-        times = []
-        for _ in range(repetitions):
-            start = time.perf_counter()
-            ocrmypdf_plugin.correct_ocr_image(image)
-            times.append(time.perf_counter() - start)
-        hook[mode] = statistics.median(times)
-
-    import img2pdf
+    print("\nOCRmyPDF (one run each) and the plugin's hook (median) per page:")
+    print(f"  {'mode':4s} {'without':>9s} {'with':>9s} {'hook':>9s} {'hook share':>10s}")
     with tempfile.TemporaryDirectory() as folder:
-        png = Path(folder) / "page.png"
-        bitonal.save(png, dpi=(300, 300))
-        pdf = Path(folder) / "page.pdf"
-        pdf.write_bytes(img2pdf.convert(str(png)))
-        runs = {}
-        for label, extra in (("without the plugin", []),
-                             ("with the plugin", ["--plugin", "reverse_video.ocrmypdf_plugin"])):
-            start = time.perf_counter()
-            subprocess.run([sys.executable, "-m", "ocrmypdf", "--jobs", "1", "--output-type",
-                            "pdf", *extra, str(pdf), str(Path(folder) / "out.pdf")],
-                           check=True, capture_output=True)
-            runs[label] = time.perf_counter() - start
-    print("\nOCRmyPDF, one run each on a one-page PDF of the page (mode 1):")
-    for label, seconds in runs.items():
-        print(f"  {label:20s} {seconds:8.2f} s")
-    print("the plugin's hook on the page (median):")
-    for mode, seconds in hook.items():
-        share = 100 * seconds / runs["without the plugin"]
-        print(f"  mode {mode:4s} {seconds * 1e3:8.2f} ms = {share:.2f} % of OCRmyPDF's run")
+        for mode, image in pages.items():
+            image.info["dpi"] = (300, 300)
+            times = []
+            for _ in range(repetitions):
+                fresh = image.copy()
+                start = time.perf_counter()
+                ocrmypdf_plugin.correct_ocr_image(fresh, in_place=True)
+                times.append(time.perf_counter() - start)
+            hook = statistics.median(times)
+
+            png = Path(folder) / f"page-{mode}.png"
+            image.save(png, dpi=(300, 300))
+            pdf = png.with_suffix(".pdf")
+            pdf.write_bytes(img2pdf.convert(str(png)))
+            runs = []
+            for extra in ([], ["--plugin", "reverse_video.ocrmypdf_plugin"]):
+                start = time.perf_counter()
+                subprocess.run([sys.executable, "-m", "ocrmypdf", "--jobs", "1",
+                                "--output-type", "pdf", *extra, str(pdf),
+                                str(Path(folder) / "out.pdf")], check=True, capture_output=True)
+                runs.append(time.perf_counter() - start)
+            print(f"  {mode:4s} {runs[0]:8.2f}s {runs[1]:8.2f}s {hook * 1e3:7.1f}ms "
+                  f"{100 * hook / runs[0]:9.2f}%")
 
 
 def main() -> int:

@@ -9,7 +9,8 @@ It implements OCRmyPDF's ``filter_ocr_image`` hook, which changes only the
 image sent to Tesseract, never the page the reader sees. On each page it
 finds the reverse-video blocks (white lettering on a dark ground) with
 :func:`reverse_video.correct` and replaces the pixels of those blocks, and
-only those, by their dark-on-light correction in the image's own mode. The
+only those, by their dark-on-light correction in the image's own mode
+(drawn into the image OCRmyPDF hands over, which is OCR's alone). The
 rest of the OCR image is passed on as it came, so Tesseract binarises it as
 it would have; the returned image keeps the input's size, mode and
 ``info`` (OCRmyPDF reads the resolution back from ``info["dpi"]``), so the
@@ -86,19 +87,22 @@ def _in_mode(bitonal: Image.Image, mode: str, reference: Image.Image) -> Image.I
     return bitonal.convert(mode)
 
 
-def correct_ocr_image(image: Image.Image, max_regions: int = DEFAULT_MAX_REGIONS
+def correct_ocr_image(image: Image.Image, max_regions: int = DEFAULT_MAX_REGIONS,
+                      in_place: bool = False
                       ) -> tuple[Image.Image, list[reverse_video.Block]]:
     """The OCR image with its reverse-video blocks corrected, and the blocks.
 
-    Only the blocks' pixels differ from ``image``, which is not modified;
-    the result has its size, mode and ``info``. Without blocks, ``image``
-    itself is returned.
+    Only the blocks' pixels differ from ``image``; the result has its size,
+    mode and ``info``. Without blocks, ``image`` itself is returned. With
+    ``in_place`` the blocks are drawn into ``image`` itself, which is then
+    returned (the hook does so: OCRmyPDF's OCR image is its own to change,
+    and a copy of a colour page costs more than the correction); else
+    ``image`` is not modified.
     """
     result = reverse_video.correct(image, max_regions)
     if not result.blocks:
         return image, []
-    output = image.copy()
-    output.info = dict(image.info)
+    output = image if in_place else image.copy()  # a copy has the same info
     for block in result.blocks:
         content = result.image.crop(block)
         if image.mode != "1":
@@ -113,7 +117,7 @@ def filter_ocr_image(page: Any, image: Image.Image) -> Image.Image:
     max_regions = getattr(page.options, "reverse_video_max_regions", DEFAULT_MAX_REGIONS)
     number = page.pageno + 1
     try:
-        output, blocks = correct_ocr_image(image, max_regions)
+        output, blocks = correct_ocr_image(image, max_regions, in_place=True)
     except (TypeError, ValueError, MemoryError) as error:
         # The page is still read, as it would have been without the plugin.
         log.warning("page %d: reverse-video correction skipped: %s", number, error)

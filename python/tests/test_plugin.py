@@ -79,6 +79,14 @@ def _black_and_white(image):
     return pair[0, 0], pair[0, 1]
 
 
+def test_the_hook_draws_into_ocrmypdfs_image():
+    image = _page_in("L")
+    expected, blocks = ocrmypdf_plugin.correct_ocr_image(image)
+    page = SimpleNamespace(pageno=0, options=SimpleNamespace(reverse_video_max_regions=64))
+    assert ocrmypdf_plugin.filter_ocr_image(page, image) is image
+    assert image.tobytes() == expected.tobytes() and image.info == expected.info
+
+
 def test_a_page_without_blocks_comes_back_as_it_came():
     image = Image.new("L", (300, 200), 250)
     page = SimpleNamespace(pageno=0, options=SimpleNamespace(reverse_video_max_regions=64))
