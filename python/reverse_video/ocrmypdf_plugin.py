@@ -10,7 +10,9 @@ image sent to Tesseract, never the page the reader sees. On each page it
 finds the reverse-video blocks (white lettering on a dark ground) with
 :func:`reverse_video.correct` and replaces the pixels of those blocks, and
 only those, by their dark-on-light correction in the image's own mode
-(drawn into the image OCRmyPDF hands over, which is OCR's alone). The
+(drawn into the image OCRmyPDF hands over, which is OCR's alone): on grey
+and colour pages in the scan's own levels, each pixel dark or light as
+the library's correction has it, in mode 1 the corrected pixels. The
 rest of the OCR image is passed on as it came, so Tesseract binarises it as
 it would have; the returned image keeps the input's size, mode and
 ``info`` (OCRmyPDF reads the resolution back from ``info["dpi"]``), so the
@@ -87,13 +89,48 @@ def _in_mode(bitonal: Image.Image, mode: str, reference: Image.Image) -> Image.I
     return bitonal.convert(mode)
 
 
+# Modes whose blocks are drawn in the scan's own levels (OCRmyPDF's grey
+# and colour rasters), and where a block's ink and paper are put.
+_SCAN_LEVEL_MODES = ("L", "RGB")
+_INK_LEVEL, _PAPER_LEVEL = 20, 240
+
+
+def _in_scan_levels(original: Image.Image, corrected: Image.Image) -> Image.Image:
+    """A block of an L or RGB scan, each pixel's polarity the library's.
+
+    A pixel the library made ink gets the darker of its level and its
+    inverse (255 - level), one it made paper the lighter; then each
+    channel's levels are stretched so that the block's median ink and
+    paper land at 20 and 240. The lettering keeps the scan's grey edges,
+    which Tesseract's own binarisation reads better than the global
+    threshold's cut, above all on thin strokes.
+    """
+    from PIL import ImageChops, ImageOps, ImageStat
+
+    inverted = ImageOps.invert(original)
+    paper = corrected.convert("L")              # 255 where the library put paper
+    ink = ImageChops.invert(paper)              # 255 where it put ink
+    levels = Image.composite(ImageChops.darker(original, inverted),
+                             ImageChops.lighter(original, inverted), ink)
+    table: list[int] = []
+    for dark, light in zip(ImageStat.Stat(levels, ink).median,
+                           ImageStat.Stat(levels, paper).median):
+        scale = (_PAPER_LEVEL - _INK_LEVEL) / max(light - dark, 1)
+        table += [min(255, max(0, round(_INK_LEVEL + (value - dark) * scale)))
+                  for value in range(256)]
+    return levels.point(table)
+
+
 def correct_ocr_image(image: Image.Image, max_regions: int = DEFAULT_MAX_REGIONS,
                       in_place: bool = False
                       ) -> tuple[Image.Image, list[reverse_video.Block]]:
     """The OCR image with its reverse-video blocks corrected, and the blocks.
 
     Only the blocks' pixels differ from ``image``; the result has its size,
-    mode and ``info``. Without blocks, ``image`` itself is returned. With
+    mode and ``info``. A block is drawn from the library's corrected
+    pixels: in mode 1 as they are, in L and RGB in the scan's own levels
+    (see :func:`_in_scan_levels`), in other modes in the mode's black and
+    white. Without blocks, ``image`` itself is returned. With
     ``in_place`` the blocks are drawn into ``image`` itself, which is then
     returned (the hook does so: OCRmyPDF's OCR image is its own to change,
     and a copy of a colour page costs more than the correction); else
@@ -105,7 +142,9 @@ def correct_ocr_image(image: Image.Image, max_regions: int = DEFAULT_MAX_REGIONS
     output = image if in_place else image.copy()  # a copy has the same info
     for block in result.blocks:
         content = result.image.crop(block)
-        if image.mode != "1":
+        if image.mode in _SCAN_LEVEL_MODES:
+            content = _in_scan_levels(image.crop(block), content)
+        elif image.mode != "1":
             content = _in_mode(content, image.mode, image)
         output.paste(content, block[:2])
     return output, result.blocks

@@ -62,11 +62,17 @@ def test_only_the_blocks_change_in_the_images_own_mode(mode):
     old, new = np.asarray(image), np.asarray(output)
     inside = _inside(blocks, old.shape[:2])
     assert np.array_equal(old[~inside], new[~inside])
-    # Inside, the corrected page, drawn in the mode's own black and white.
+    # Inside, the corrected page: in L and RGB in the scan's levels, ink
+    # dark and paper light; in the other modes in their black and white.
     ink = ~np.asarray(reverse_video.correct(image).image)
-    black, white = _black_and_white(image)
-    assert (new[inside & ink] == black).all()
-    assert (new[inside & ~ink] == white).all()
+    if mode in ("L", "RGB"):
+        luminance = np.asarray(output.convert("L"), dtype=int)
+        assert ((luminance < 128) == ink)[inside].mean() > 0.99
+        assert (luminance[inside & ink] < 128).all()
+    else:
+        black, white = _black_and_white(image)
+        assert (new[inside & ink] == black).all()
+        assert (new[inside & ~ink] == white).all()
 
 
 def _black_and_white(image):
@@ -200,6 +206,6 @@ def test_grey_page_changes_only_inside_the_blocks():
         before, after = np.asarray(rasterized), np.asarray(ocr)
     inside = _inside(blocks, before.shape)
     assert np.array_equal(before[~inside], after[~inside])
-    assert not np.array_equal(before[inside], after[inside])
-    assert set(np.unique(after[inside])) <= {0, 255}
+    # Inside, the dark grounds have turned light: the blocks are corrected.
+    assert before[inside].mean() < 128 < after[inside].mean()
     assert _pixels(work / "out.pdf", work / "after") == _pixels(source, work / "before")
