@@ -95,30 +95,54 @@ _SCAN_LEVEL_MODES = ("L", "RGB")
 _INK_LEVEL, _PAPER_LEVEL = 20, 240
 
 
-def _in_scan_levels(original: Image.Image, corrected: Image.Image) -> Image.Image:
-    """A block of an L or RGB scan, each pixel's polarity the library's.
+def _median(histogram: list[int]) -> int:
+    """The median level of a 256-bin histogram (0 for an empty one)."""
+    half, seen = (sum(histogram) + 1) // 2, 0
+    for level, count in enumerate(histogram):
+        seen += count
+        if seen >= half and count:
+            return level
+    return 0
+
+
+def _draw_in_scan_levels(output: Image.Image, block: tuple[int, int, int, int],
+                         original: Image.Image, corrected: Image.Image) -> None:
+    """Draws a block of an L or RGB scan into output, each pixel's polarity
+    the library's.
 
     A pixel the library made ink gets the darker of its level and its
     inverse (255 - level), one it made paper the lighter; then each
     channel's levels are stretched so that the block's median ink and
     paper land at 20 and 240. The lettering keeps the scan's grey edges,
     which Tesseract's own binarisation reads better than the global
-    threshold's cut, above all on thin strokes.
+    threshold's cut, above all on thin strokes. Both steps are one table
+    per polarity and channel, applied by Pillow.
     """
-    from PIL import ImageChops, ImageOps, ImageStat
-
-    inverted = ImageOps.invert(original)
-    paper = corrected.convert("L")              # 255 where the library put paper
-    ink = ImageChops.invert(paper)              # 255 where it put ink
-    levels = Image.composite(ImageChops.darker(original, inverted),
-                             ImageChops.lighter(original, inverted), ink)
-    table: list[int] = []
-    for dark, light in zip(ImageStat.Stat(levels, ink).median,
-                           ImageStat.Stat(levels, paper).median):
+    paper = corrected.convert("L")  # 255 where the library put paper
+    channels = len(original.getbands())
+    on_paper = original.histogram(mask=paper)
+    in_all = original.histogram()
+    darker = [min(value, 255 - value) for value in range(256)]
+    lighter = [255 - level for level in darker]
+    ink_table: list[int] = []
+    paper_table: list[int] = []
+    for channel in range(channels):
+        bins = slice(256 * channel, 256 * channel + 256)
+        paper_counts = on_paper[bins]
+        ink_counts = [all_ - on for all_, on in zip(in_all[bins], paper_counts)]
+        # The histograms of the two polarities' levels, for their medians.
+        ink_levels, paper_levels = [0] * 256, [0] * 256
+        for value in range(256):
+            ink_levels[darker[value]] += ink_counts[value]
+            paper_levels[lighter[value]] += paper_counts[value]
+        dark, light = _median(ink_levels), _median(paper_levels)
         scale = (_PAPER_LEVEL - _INK_LEVEL) / max(light - dark, 1)
-        table += [min(255, max(0, round(_INK_LEVEL + (value - dark) * scale)))
-                  for value in range(256)]
-    return levels.point(table)
+        stretched = [min(255, max(0, round(_INK_LEVEL + (level - dark) * scale)))
+                     for level in range(256)]
+        ink_table += [stretched[level] for level in darker]
+        paper_table += [stretched[level] for level in lighter]
+    output.paste(original.point(ink_table), block[:2])
+    output.paste(original.point(paper_table), block[:2], paper)
 
 
 def correct_ocr_image(image: Image.Image, max_regions: int = DEFAULT_MAX_REGIONS,
@@ -129,7 +153,7 @@ def correct_ocr_image(image: Image.Image, max_regions: int = DEFAULT_MAX_REGIONS
     Only the blocks' pixels differ from ``image``; the result has its size,
     mode and ``info``. A block is drawn from the library's corrected
     pixels: in mode 1 as they are, in L and RGB in the scan's own levels
-    (see :func:`_in_scan_levels`), in other modes in the mode's black and
+    (see :func:`_draw_in_scan_levels`), in other modes in the mode's black and
     white. Without blocks, ``image`` itself is returned. With
     ``in_place`` the blocks are drawn into ``image`` itself, which is then
     returned (the hook does so: OCRmyPDF's OCR image is its own to change,
@@ -143,8 +167,9 @@ def correct_ocr_image(image: Image.Image, max_regions: int = DEFAULT_MAX_REGIONS
     for block in result.blocks:
         content = result.image.crop(block)
         if image.mode in _SCAN_LEVEL_MODES:
-            content = _in_scan_levels(image.crop(block), content)
-        elif image.mode != "1":
+            _draw_in_scan_levels(output, block, image.crop(block), content)
+            continue
+        if image.mode != "1":
             content = _in_mode(content, image.mode, image)
         output.paste(content, block[:2])
     return output, result.blocks
