@@ -258,29 +258,33 @@ def _correct_array(array: Any, max_regions: int) -> Correction:
     if array.ndim != 2:
         raise ValueError(
             f"image must be a 2-D array (rows, columns), got {array.ndim} dimensions")
+    if array.dtype not in (numpy.bool_, numpy.uint8):
+        raise TypeError(
+            f"image array must have dtype bool (True is ink) or uint8 (greyscale, 0 is "
+            f"black), not {array.dtype}")
     result = numpy.empty(array.shape, dtype=numpy.bool_)
     if array.dtype == numpy.bool_:
         blocks = _reverse_video.correct_pixels(array, result, False, 1, 0, max_regions)
         return Correction(result, _blocks(blocks))
-    if array.dtype == numpy.uint8:
-        if array.strides[1] != 1 or array.strides[0] < array.shape[1]:
-            array = numpy.ascontiguousarray(array)  # rows of contiguous pixels
-        blocks, threshold = _reverse_video.correct_grey(
-            array, _LAYOUTS["grey8"], b"", result, 1, 0, max_regions)
-        return Correction(result, _blocks(blocks), threshold)
-    raise TypeError(
-        f"image array must have dtype bool (True is ink) or uint8 (greyscale, 0 is "
-        f"black), not {array.dtype}")
+    if array.strides[1] != 1 or array.strides[0] < array.shape[1]:
+        array = numpy.ascontiguousarray(array)  # rows of contiguous pixels
+    blocks, threshold = _reverse_video.correct_grey(
+        array, _LAYOUTS["grey8"], b"", result, 1, 0, max_regions)
+    return Correction(result, _blocks(blocks), threshold)
 
 
-def correct(image: "PageImage", max_regions: int = 64) -> Correction:
+def correct(image: PageImage, max_regions: int = 64) -> Correction:
     """Find the reverse-video blocks of a page and return it corrected.
 
     Args:
         image: the page, which is never modified:
 
-            * a PIL image of any mode; mode ``"1"`` is taken as it is
-              (black is ink), any other mode is first binarised;
+            * a PIL image; mode ``"1"`` is taken as it is (black is ink),
+              ``L``, ``LA``, ``RGB``, ``RGBA``, ``P`` and the ``I;16``
+              modes are binarised, and the other modes are first
+              converted by Pillow to the nearest of those (``CMYK`` and
+              the like to ``RGB``, ``I`` to ``I;16``, ``F`` to ``L``; a
+              palette with transparency to ``RGBA``);
             * a 2-D NumPy ``bool`` array, True for ink (black);
             * a 2-D NumPy ``uint8`` array, greyscale with 0 black, which
               is binarised.
@@ -293,15 +297,18 @@ def correct(image: "PageImage", max_regions: int = 64) -> Correction:
         A :class:`Correction`: ``.image``, the corrected bitonal page as a
         new object (a mode-``"1"`` PIL image for PIL input, keeping
         ``info["dpi"]``; a 2-D ``bool`` array, True for ink, for NumPy
-        input), and ``.blocks``, a list of :class:`Block` named tuples
-        ``(left, top, right, bottom)``, right and bottom exclusive.
+        input), ``.blocks``, a list of :class:`Block` named tuples
+        ``(left, top, right, bottom)``, right and bottom exclusive, and
+        ``.threshold``, the grey level below which a binarised page's
+        pixels were ink (None for a bitonal page).
 
     Raises:
         TypeError: ``image`` is neither a PIL image nor a NumPy array, the
             array's dtype is not bool or uint8, or ``max_regions`` is not
             an integer.
-        ValueError: the array is not 2-D, ``max_regions`` is negative, or
-            the page is larger than 2147483647 pixels a side.
+        ValueError: the array is not 2-D, ``max_regions`` is negative, the
+            page is larger than 2147483647 pixels a side, or a palette
+            image has an index beyond its palette.
         MemoryError: the library could not obtain working memory.
 
     The interpreter lock is released while the page is converted and
