@@ -37,37 +37,72 @@ void Put32(std::string &out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
 }
 
-// An uncompressed little-endian TIFF with one strip of the given sample
-// layout, for depths the tool does not take.
-std::string TiffWithSamples(unsigned int bitsPerSample, unsigned int sampleFormat) {
-    const std::uint32_t width = 8;
-    const std::uint32_t height = 8;
-    const std::uint32_t stripBytes = width * height * bitsPerSample / 8;
+void Put32At(std::string &out, std::size_t at, std::size_t value) {
+    std::string bytes;
+    Put32(bytes, static_cast<std::uint32_t>(value));
+    out.replace(at, 4, bytes);
+}
+
+// The size and sample layout one page of a TIFF states.
+struct TiffPage {
+    std::uint32_t width;
+    std::uint32_t height;
+    unsigned int bitsPerSample;
+    unsigned int samplesPerPixel;  // 1 or 3
+    unsigned int sampleFormat;     // 1 unsigned, 3 floating point
+};
+
+// An uncompressed little-endian TIFF, one directory and one strip of
+// filler per page, stating the sizes and layouts given. With brokenChain
+// the last directory links to a next one beyond the end of the file.
+std::string TiffOf(const std::vector<TiffPage> &pages, bool brokenChain = false) {
     std::string out = "II*";
     out += '\0';
-    Put32(out, 8 + stripBytes);
-    out.append(stripBytes, '\x40');
-    const struct {
-        unsigned int tag, type;
-        std::uint32_t value;
-    } tags[] = {{256, 4, width}, {257, 4, height}, {258, 3, bitsPerSample}, {259, 3, 1},
-                {262, 3, 1},     {273, 4, 8},      {277, 3, 1},           {278, 4, height},
-                {279, 4, stripBytes}, {339, 3, sampleFormat}};
-    Put16(out, static_cast<unsigned int>(std::size(tags)));
-    for (const auto &t : tags) {
-        Put16(out, t.tag);
-        Put16(out, t.type);
-        Put32(out, 1);
-        if (t.type == 3) {
-            Put16(out, static_cast<unsigned int>(t.value));
-            Put16(out, 0);
-        } else {
-            Put32(out, t.value);
-        }
-    }
+    std::size_t link = out.size();  // where the next directory's offset goes
     Put32(out, 0);
+    for (const TiffPage &page : pages) {
+        const std::size_t strip = out.size();
+        const std::uint32_t stripBytes = 64;
+        out.append(stripBytes, '\x40');
+        // Three BitsPerSample values do not fit in the entry: they go here.
+        const std::size_t bitsArray = out.size();
+        for (unsigned int i = 0; i < page.samplesPerPixel; ++i) Put16(out, page.bitsPerSample);
+        Put32At(out, link, out.size());
+        const bool rgb = page.samplesPerPixel == 3;
+        const struct {
+            unsigned int tag, type;
+            std::uint32_t count, value;
+        } tags[] = {{256, 4, 1, page.width},
+                    {257, 4, 1, page.height},
+                    {258, 3, page.samplesPerPixel,
+                     rgb ? static_cast<std::uint32_t>(bitsArray) : page.bitsPerSample},
+                    {259, 3, 1, 1},
+                    {262, 3, 1, rgb ? 2u : 1u},
+                    {273, 4, 1, static_cast<std::uint32_t>(strip)},
+                    {277, 3, 1, page.samplesPerPixel},
+                    {278, 4, 1, page.height},
+                    {279, 4, 1, stripBytes},
+                    {339, 3, 1, page.sampleFormat}};
+        Put16(out, static_cast<unsigned int>(std::size(tags)));
+        for (const auto &t : tags) {
+            Put16(out, t.tag);
+            Put16(out, t.type);
+            Put32(out, t.count);
+            if (t.type == 3 && t.count == 1) {
+                Put16(out, t.value);
+                Put16(out, 0);
+            } else {
+                Put32(out, t.value);
+            }
+        }
+        link = out.size();
+        Put32(out, 0);
+    }
+    if (brokenChain) Put32At(out, link, out.size() + 1000);
     return out;
 }
+
+const TiffPage kGreyPage{8, 8, 8, 1, 1};
 
 std::string PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
     std::string png = PngOf(64, 64);
@@ -121,10 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"truncated.pbm", "P4\n301 203\n" + std::string(1000, '\0'), true, 3,
                  "truncated or corrupt"},
         BadInput{"truncated.tif", Truncated(EncodedPage(301, 203, IFF_TIFF_G4)), true, 3, "not a readable image"},
-        BadInput{"float.tif", TiffWithSamples(32, 3), true, 4,
+        BadInput{"float.tif", TiffOf({{8, 8, 32, 1, 3}}), true, 4,
                  "unsupported pixel layout: 32 bits per sample, 1 samples per pixel, sample format 3"},
-        BadInput{"float16.tif", TiffWithSamples(16, 3), true, 4,
+        BadInput{"float16.tif", TiffOf({{8, 8, 16, 1, 3}}), true, 4,
                  "unsupported pixel layout: 16 bits per sample"},
+        BadInput{"float_rgb.tif", TiffOf({{8, 8, 32, 3, 3}}), true, 4,
+                 "unsupported pixel layout: 32 bits per sample, 3 samples per pixel, sample format 3"},
+        // Every page is checked before any is decoded.
+        BadInput{"float_page2.tif", TiffOf({kGreyPage, {8, 8, 32, 1, 3}}), true, 4,
+                 "page 2: unsupported pixel layout: 32 bits per sample"},
+        BadInput{"huge_page2.tif", TiffOf({kGreyPage, {3000000, 8, 8, 1, 1}}), true, 5,
+                 "page 2: image too large: 3000000 x 8"},
+        BadInput{"broken_chain.tif", TiffOf({kGreyPage}, true), true, 3,
+                 "cannot read the directory of page 2"},
         BadInput{"huge.pbm", "P4\n3000000000 1\n" + std::string(16, '\0'), true, 5,
                  "image too large: 3000000000 x 1"},
         BadInput{"tall.pbm", "P4\n8 1000001\n" + std::string(16, '\0'), true, 5,
@@ -150,7 +194,7 @@ TEST(ToolBadOutput, UnwritableOutput) {
     EXPECT_EQ(overlay.status, 6) << overlay.err;
     const ToolRun pages = RunTool(folder, {ExamplesFolder() + "/two_pages.tif", "-o", "two.png"});
     EXPECT_EQ(pages.status, 6) << pages.err;
-    EXPECT_NE(pages.err.find("2 pages need a TIFF output"), std::string::npos) << pages.err;
+    EXPECT_NE(pages.err.find("2 pages need a TIFF or PDF output"), std::string::npos) << pages.err;
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"in.png"});
 }
 
@@ -188,12 +232,29 @@ TEST(ToolUsage, BadCommandLinesExitWithOne) {
         {{"a.png", "-j", "three"}, "-j takes a number"},
         {{"a.png", "--max-regions", "-1"}, "--max-regions takes a number from 0"},
         {{"a.png", "--max-regions", "1000001"}, "--max-regions takes a number from 0"},
+        // Names the tool cannot write are refused before any file is read.
+        {{"a.png", "-o", "page.xyz"}, "cannot write .xyz files (page.xyz); the output formats are tif"},
+        {{"a.png", "-o", "page.tif.bak"}, "cannot write .bak files"},
+        {{"a.png", "--overlay", "check.pbm"}, "PBM holds black and white only"},
+        {{"a.png", "c.jp2", "-o", "out"}, "cannot write .jp2 files (out/c.jp2)"},
+        {{"-", "-o", "-", "--format", "xyz"}, "--format takes one of tif, tiff, pdf"},
+        {{"a.png", "-o", "page.png", "--format", "pdf"}, "--format names the format of -o -"},
+        // Standard input and output.
+        {{"-", "a.png"}, "- (standard input) must be the only input"},
+        {{"-", "--in-place"}, "--in-place cannot rewrite standard input"},
+        {{"a.png", "-o", "-", "--overlay", "-"}, "would both write standard output"},
+        {{"a.png", "b.png", "-o", "-"}, "-o and --overlay name folders, not -"},
     };
+    WriteFileBytes(folder + "/a.png", PngOf(200, 190));
+    WriteFileBytes(folder + "/b.png", PngOf(210, 190));
     for (const UsageCase &c : cases) {
         const ToolRun run = RunTool(folder, c.arguments);
         EXPECT_EQ(run.status, 1) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << c.message;
     }
+    // Nothing was written, and no folder made.
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"a.png", "b.png"}));
     // Two inputs of one name would write one output file.
     std::filesystem::create_directories(folder + "/x");
     std::filesystem::create_directories(folder + "/y");
@@ -202,6 +263,7 @@ TEST(ToolUsage, BadCommandLinesExitWithOne) {
     const ToolRun clash = RunTool(folder, {"x/p.png", "y/p.png", "-o", "out"});
     EXPECT_EQ(clash.status, 1);
     EXPECT_NE(clash.err.find("would both write out/p.png"), std::string::npos) << clash.err;
+    EXPECT_FALSE(FileExists(folder + "/out")) << "a refused batch made its output folder";
 }
 
 TEST(ToolUsage, HelpListsEveryExitStatusAndVersion) {
@@ -210,8 +272,10 @@ TEST(ToolUsage, HelpListsEveryExitStatusAndVersion) {
     EXPECT_EQ(help.status, 0);
     for (const char *line : {"  0  every page", "  1  bad command line", "  2  an input cannot",
                              "  3  an input is not an image", "  4  an input has an unsupported",
-                             "  5  an input is too large", "  6  an output or overlay",
-                             "  7  an output would replace", "  8  out of memory"}) {
+                             "  5  an input is too large", "  6  an output, overlay or the report",
+                             "  7  an output would replace", "  8  out of memory",
+                             "  129  interrupted by SIGHUP", "  130  interrupted by SIGINT",
+                             "  143  interrupted by SIGTERM"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
     const ToolRun version = RunTool(folder, {"--version"});

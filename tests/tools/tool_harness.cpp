@@ -2,7 +2,9 @@
 // tool_harness.cpp - process running, files and direct library calls.
 #include "tool_harness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -30,14 +32,16 @@ std::string Quoted(const std::string &text) {
 
 }  // namespace
 
-ToolRun RunTool(const std::string &folder, const std::vector<std::string> &arguments) {
+ToolRun RunTool(const std::string &folder, const std::vector<std::string> &arguments,
+                const std::string &standardInput) {
     const std::string outPath = folder + "/.stdout";
     const std::string errPath = folder + "/.stderr";
     std::string command = "cd " + Quoted(folder) + " && " + Quoted(REVERSE_VIDEO_TOOL);
     for (const std::string &argument : arguments) {
         command += " " + Quoted(argument);
     }
-    command += " >" + Quoted(outPath) + " 2>" + Quoted(errPath) + " </dev/null";
+    command += " >" + Quoted(outPath) + " 2>" + Quoted(errPath) + " <" +
+               Quoted(standardInput.empty() ? "/dev/null" : standardInput);
     const int raw = std::system(command.c_str());
     ToolRun run;
     run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -46,6 +50,71 @@ ToolRun RunTool(const std::string &folder, const std::vector<std::string> &argum
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return run;
+}
+
+StartedTool StartTool(const std::string &folder, const std::vector<std::string> &arguments,
+                      int standardOutput) {
+    StartedTool tool;
+    tool.outPath = standardOutput < 0 ? folder + "/.stdout" : std::string();
+    tool.errPath = folder + "/.stderr";
+    std::vector<std::string> words{REVERSE_VIDEO_TOOL};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (standardOutput < 0) {
+        posix_spawn_file_actions_addopen(&actions, 1, tool.outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, standardOutput, 1);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, tool.errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The tool starts with the default signal actions, whatever the test
+    // program has.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const int failure = posix_spawn(&tool.pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(failure, 0) << "cannot start " << REVERSE_VIDEO_TOOL;
+    if (failure != 0) tool.pid = -1;
+    return tool;
+}
+
+EndedTool WaitForTool(const StartedTool &tool) {
+    EndedTool ended;
+    int raw = 0;
+    if (tool.pid > 0 && waitpid(tool.pid, &raw, 0) == tool.pid) {
+        if (WIFEXITED(raw)) ended.status = WEXITSTATUS(raw);
+        if (WIFSIGNALED(raw)) ended.signal = WTERMSIG(raw);
+    }
+    if (!tool.outPath.empty()) {
+        ended.out = ReadFileBytes(tool.outPath);
+        std::filesystem::remove(tool.outPath);
+    }
+    ended.err = ReadFileBytes(tool.errPath);
+    std::filesystem::remove(tool.errPath);
+    return ended;
+}
+
+std::string CommandOutput(const std::string &folder, const std::string &command) {
+    const std::string captured = folder + "/.captured";
+    const int status =
+        std::system(("cd " + Quoted(folder) + " && " + command + " >.captured 2>&1").c_str());
+    std::string text = ReadFileBytes(captured);
+    std::filesystem::remove(captured);
+    EXPECT_EQ(status, 0) << command << ":\n" << text;
+    return status == 0 ? text : std::string();
 }
 
 std::string FreshFolder() {
@@ -127,6 +196,12 @@ Pix *DrawTestPage(int width, int height, unsigned int seed) {
     }
     fill(width - 1, 0, 1, height, true);
     return pix;
+}
+
+reverse_video::PackedPage PackedOf(Pix *pix) {
+    reverse_video::PackedPage page;
+    EXPECT_TRUE(reverse_video::PixToPackedPage(pix, page));
+    return page;
 }
 
 reverse_video::PackedPage ReadPackedPage(const std::string &path, int pageIndex) {

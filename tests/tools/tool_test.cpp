@@ -16,12 +16,6 @@ using namespace tool_tests;
 using reverse_video::PackedPage;
 using reverse_video::PixHandle;
 
-PackedPage PackedOf(Pix *pix) {
-    PackedPage page;
-    EXPECT_TRUE(reverse_video::PixToPackedPage(pix, page));
-    return page;
-}
-
 // The bundled sample: the same blocks as ever, and the raster of the
 // written PBM is byte for byte what ReverseVideo makes of the file's rows.
 TEST(ToolSample, PbmEqualsDirectLibraryCall) {

@@ -2,10 +2,13 @@
 // batch.cpp - job planning, worker threads and the progress bar.
 #include "batch.h"
 
+#include "interruption.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -91,13 +94,59 @@ void DrawProgress(std::size_t done, std::size_t total) {
     std::fflush(stderr);
 }
 
+// The command line's rules for standard input and output, and for
+// --format, checked before any file is looked at.
+bool CheckStandardStreams(const ToolOptions &options, std::string &error) {
+    const bool readsInput = std::any_of(options.inputs.begin(), options.inputs.end(),
+                                        [](const std::string &input) { return IsStandardStream(input); });
+    if (readsInput && options.inputs.size() > 1) {
+        error = "- (standard input) must be the only input";
+    } else if (readsInput && options.inPlace) {
+        error = "--in-place cannot rewrite standard input";
+    } else if (IsStandardStream(options.output) && IsStandardStream(options.overlay)) {
+        error = "-o - and --overlay - would both write standard output";
+    } else if (!options.format.empty() && !IsStandardStream(options.output)) {
+        error = "--format names the format of -o -; a file's extension names its own";
+    } else if (readsInput && !options.output.empty() && !IsStandardStream(options.output) &&
+               IsFolder(options.output)) {
+        error = "-o names a folder, and standard input has no file name to keep";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+// The formats of a job's output and overlay, from their names (--format
+// for -o -); false with error set for a name the tool cannot write.
+bool ChooseFormats(const ToolOptions &options, FileJob &job, std::string &error) {
+    if (IsStandardStream(job.output)) {
+        job.outputFormat = OutputFormat::FollowInput;
+        if (!options.format.empty()) FormatOfExtension(options.format, job.outputFormat);
+    } else if (!job.output.empty() && !FormatOfName(job.output, job.outputFormat, error)) {
+        return false;
+    }
+    if (!job.overlay.empty() && !IsStandardStream(job.overlay)) {
+        if (!FormatOfName(job.overlay, job.overlayFormat, error)) return false;
+        if (job.overlayFormat == OutputFormat::FollowInput) job.overlayFormat = OutputFormat::Png;
+        if (job.overlayFormat == OutputFormat::Pbm) {
+            error = "cannot write the overlay " + job.overlay +
+                    ": it is in colour, and PBM holds black and white only";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ExitStatus PlanJobs(const ToolOptions &options, BatchPlan &plan, std::string &error) {
+    if (!CheckStandardStreams(options, error)) {
+        return ExitStatus::Usage;
+    }
     std::vector<std::string> files;
     bool anyFolder = false;
     for (const std::string &input : options.inputs) {
-        if (IsFolder(input)) {
+        if (!IsStandardStream(input) && IsFolder(input)) {
             anyFolder = true;
             const std::size_t before = files.size();
             if (!ListFolder(input, files, error)) {
@@ -112,23 +161,9 @@ ExitStatus PlanJobs(const ToolOptions &options, BatchPlan &plan, std::string &er
         }
     }
     plan.batch = anyFolder || options.inputs.size() > 1;
-
-    if (plan.batch) {
-        if (!options.output.empty()) {
-            if (!IsFolder(options.output) && std::filesystem::exists(options.output)) {
-                error = "with several inputs, -o names a folder, and " + options.output + " is a file";
-                return ExitStatus::Usage;
-            }
-            if (!EnsureFolder(options.output, error)) return ExitStatus::OutputFailed;
-        }
-        if (!options.overlay.empty()) {
-            if (!IsFolder(options.overlay) && std::filesystem::exists(options.overlay)) {
-                error = "with several inputs, --overlay names a folder, and " + options.overlay +
-                        " is a file";
-                return ExitStatus::Usage;
-            }
-            if (!EnsureFolder(options.overlay, error)) return ExitStatus::OutputFailed;
-        }
+    if (plan.batch && (IsStandardStream(options.output) || IsStandardStream(options.overlay))) {
+        error = "with several inputs or a folder, -o and --overlay name folders, not -";
+        return ExitStatus::Usage;
     }
 
     std::map<std::string, std::string> writers;  // output path -> its input
@@ -138,15 +173,19 @@ ExitStatus PlanJobs(const ToolOptions &options, BatchPlan &plan, std::string &er
         job.inPlace = options.inPlace;
         job.maxRegions = options.maxRegions;
         if (!options.output.empty()) {
-            job.output = plan.batch || IsFolder(options.output) ? Joined(options.output, BaseName(file))
-                                                               : options.output;
+            job.output = plan.batch || (!IsStandardStream(options.output) && IsFolder(options.output))
+                             ? Joined(options.output, BaseName(file))
+                             : options.output;
         } else if (options.inPlace) {
             job.output = file;
         }
         if (!options.overlay.empty()) {
-            job.overlay = plan.batch || IsFolder(options.overlay)
+            job.overlay = plan.batch || (!IsStandardStream(options.overlay) && IsFolder(options.overlay))
                               ? Joined(options.overlay, StemName(file) + "-overlay.png")
                               : options.overlay;
+        }
+        if (!ChooseFormats(options, job, error)) {
+            return ExitStatus::Usage;
         }
         for (const std::string *target : {&job.output, &job.overlay}) {
             if (target->empty()) continue;
@@ -158,6 +197,20 @@ ExitStatus PlanJobs(const ToolOptions &options, BatchPlan &plan, std::string &er
         }
         plan.jobs.push_back(std::move(job));
     }
+
+    // Folders are made last, once the command line is known to be good.
+    if (plan.batch) {
+        for (const std::string *folder : {&options.output, &options.overlay}) {
+            if (folder->empty()) continue;
+            if (!IsFolder(*folder) && std::filesystem::exists(*folder)) {
+                error = std::string("with several inputs, ") +
+                        (folder == &options.output ? "-o" : "--overlay") + " names a folder, and " +
+                        *folder + " is a file";
+                return ExitStatus::Usage;
+            }
+            if (!EnsureFolder(*folder, error)) return ExitStatus::OutputFailed;
+        }
+    }
     return ExitStatus::Ok;
 }
 
@@ -167,8 +220,8 @@ void ClearProgress(bool showProgress) {
     }
 }
 
-void RunJobs(const std::vector<FileJob> &jobs, int workers,
-             const std::function<void(const FileReport &)> &deliver, bool showProgress) {
+std::size_t RunJobs(const std::vector<FileJob> &jobs, int workers,
+                    const std::function<void(const FileReport &)> &deliver, bool showProgress) {
     std::mutex lock;
     std::condition_variable finished;
     std::vector<std::optional<FileReport>> reports(jobs.size());
@@ -178,8 +231,10 @@ void RunJobs(const std::vector<FileJob> &jobs, int workers,
         for (;;) {
             std::size_t index = 0;
             {
+                // The stop is read under the lock, so that once the
+                // delivering thread has seen it no job starts any more.
                 const std::lock_guard<std::mutex> hold(lock);
-                if (nextJob == jobs.size()) return;
+                if (nextJob == jobs.size() || StopRequested()) return;
                 index = nextJob++;
             }
             FileReport report = CorrectFile(jobs[index]);
@@ -207,22 +262,33 @@ void RunJobs(const std::vector<FileJob> &jobs, int workers,
     }
 
     if (showProgress) DrawProgress(0, jobs.size());
+    std::size_t delivered = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         FileReport report;
         {
             std::unique_lock<std::mutex> hold(lock);
-            finished.wait(hold, [&] { return reports[i].has_value(); });
+            bool neverStarted = false;
+            // A stop comes from another thread without this lock, so the
+            // wait looks at it again now and then.
+            while (!reports[i].has_value() && !neverStarted) {
+                neverStarted = i >= nextJob && StopRequested();
+                if (!neverStarted) finished.wait_for(hold, std::chrono::milliseconds(50));
+            }
+            if (neverStarted) break;
             report = std::move(*reports[i]);
             reports[i].reset();
         }
+        if (report.abandoned) continue;
         ClearProgress(showProgress);
         deliver(report);
+        ++delivered;
         if (showProgress) DrawProgress(i + 1, jobs.size());
     }
     for (std::thread &thread : threads) {
         thread.join();
     }
     ClearProgress(showProgress);
+    return delivered;
 }
 
 }  // namespace reverse_video

@@ -24,8 +24,10 @@ struct BatchPlan {
 //   Result: Ok with plan filled, one job per input file in the order given
 //           (a folder's image files sorted by name, hidden files skipped);
 //           else Usage (an output folder is needed, two inputs would write
-//           one output, a folder holds no image) or OutputFailed (an output
-//           folder cannot be made), with error set.
+//           one output, a folder holds no image, a misuse of - or
+//           --format, an output name the tool cannot write) or
+//           OutputFailed (an output folder cannot be made), with error set.
+//           Folders are made only once the whole plan is good.
 ExitStatus PlanJobs(const ToolOptions &options, BatchPlan &plan, std::string &error);
 
 // RunJobs
@@ -33,10 +35,13 @@ ExitStatus PlanJobs(const ToolOptions &options, BatchPlan &plan, std::string &er
 //           deliver, called on the calling thread with each report in the
 //           order of jobs, as soon as it and all before it are done;
 //           showProgress, whether to draw a progress bar on standard error.
+//   Result: the number of reports delivered.
 //   Notes:  ReverseVideo keeps no state, so the workers share nothing but
-//           the index of the next job and the reports.
-void RunJobs(const std::vector<FileJob> &jobs, int workers,
-             const std::function<void(const FileReport &)> &deliver, bool showProgress);
+//           the index of the next job and the reports. Once StopRequested,
+//           no job starts; those in progress end (finished or abandoned),
+//           the finished ones are delivered, and RunJobs returns.
+std::size_t RunJobs(const std::vector<FileJob> &jobs, int workers,
+                    const std::function<void(const FileReport &)> &deliver, bool showProgress);
 
 // ClearProgress
 //   Notes:  erases the progress bar line, before other text goes to

@@ -2,6 +2,7 @@
 // correct_file.cpp - reading, correcting and writing one file.
 #include "correct_file.h"
 
+#include "interruption.h"
 #include "leptonica_handles.h"
 #include "output_file.h"
 #include "overlay.h"
@@ -18,6 +19,12 @@ namespace {
 FileReport Failed(FileReport report, ExitStatus status, std::string message) {
     report.status = status;
     report.message = std::move(message);
+    return report;
+}
+
+FileReport Abandoned(FileReport report) {
+    report.abandoned = true;
+    report.pages.clear();
     return report;
 }
 
@@ -54,14 +61,21 @@ FileReport CorrectFile(const FileJob &job) {
     FileReport report;
     report.input = job.input;
     for (const std::string *target : {&job.output, &job.overlay}) {
-        if (!target->empty() && !job.inPlace && SameFile(*target, job.input)) {
+        if (!target->empty() && !job.inPlace && !IsStandardStream(*target) &&
+            !IsStandardStream(job.input) && SameFile(*target, job.input)) {
             return Failed(std::move(report), ExitStatus::WouldOverwrite,
                           "refusing to overwrite the input " + *target +
                               " (use --in-place to allow it)");
         }
     }
 
+    if (StopRequested()) {
+        return Abandoned(std::move(report));
+    }
     ReadResult read = ReadInputPages(job.input);
+    if (StopRequested()) {
+        return Abandoned(std::move(report));  // reading standard input stops for it too
+    }
     report.notes = std::move(read.notes);
     if (read.status != ExitStatus::Ok) {
         return Failed(std::move(report), read.status, read.message);
@@ -69,6 +83,9 @@ FileReport CorrectFile(const FileJob &job) {
 
     std::vector<PixHandle> corrected;
     for (std::size_t i = 0; i < read.pages.size(); ++i) {
+        if (StopRequested()) {
+            return Abandoned(std::move(report));
+        }
         PackedPage packed;
         if (!PixToPackedPage(read.pages[i].binary.get(), packed)) {
             return Failed(std::move(report), ExitStatus::NoMemory, "out of memory for a page");
@@ -91,11 +108,19 @@ FileReport CorrectFile(const FileJob &job) {
         }
     }
 
+    // The last point at which the file is abandoned: once its first output
+    // is written, it is finished.
+    if (StopRequested()) {
+        return Abandoned(std::move(report));
+    }
     std::string error;
     if (!job.output.empty()) {
         std::vector<Pix *> pages;
         for (const PixHandle &pix : corrected) pages.push_back(pix.get());
-        if (!WriteImageFile(job.output, pages, OutputFormatFor(job.output, read.format), error)) {
+        const OutputFormat format = job.outputFormat == OutputFormat::FollowInput
+                                        ? FormatFollowingInput(read.format)
+                                        : job.outputFormat;
+        if (!WriteImageFile(job.output, pages, format, error)) {
             return Failed(std::move(report), ExitStatus::OutputFailed, error);
         }
     }
@@ -117,8 +142,7 @@ FileReport CorrectFile(const FileJob &job) {
         if (!overlay) {
             return Failed(std::move(report), ExitStatus::NoMemory, "out of memory for the overlay");
         }
-        const l_int32 format = OutputFormatFor(job.overlay, IFF_PNG);
-        if (!WriteImageFile(job.overlay, {overlay.get()}, format, error)) {
+        if (!WriteImageFile(job.overlay, {overlay.get()}, job.overlayFormat, error)) {
             return Failed(std::move(report), ExitStatus::OutputFailed, error);
         }
     }

@@ -5,6 +5,7 @@
 #define REVERSE_VIDEO_CORRECT_FILE_H
 
 #include "exit_status.h"
+#include "output_file.h"
 #include "reverse.h"
 
 #include <cstdint>
@@ -14,9 +15,11 @@
 namespace reverse_video {
 
 struct FileJob {
-    std::string input;
-    std::string output;   // empty: write nothing
-    std::string overlay;  // empty: no overlay
+    std::string input;    // "-": standard input
+    std::string output;   // empty: write nothing; "-": standard output
+    std::string overlay;  // empty: no overlay; "-": standard output
+    OutputFormat outputFormat = OutputFormat::FollowInput;
+    OutputFormat overlayFormat = OutputFormat::Png;
     bool inPlace = false;
     std::int32_t maxRegions = 64;
 };
@@ -32,6 +35,7 @@ struct PageReport {
 
 struct FileReport {
     std::string input;
+    bool abandoned = false;  // stopped by an interruption: nothing written, nothing to report
     ExitStatus status = ExitStatus::Ok;
     std::string message;             // why the file failed
     std::vector<std::string> notes;  // remarks for standard error
@@ -44,6 +48,10 @@ struct FileReport {
 //           and message of its failure. Nothing is written for a file
 //           that fails before its pages are corrected; an output that
 //           would replace the input is refused unless job.inPlace.
+//   Notes:  once a stop is requested (StopRequested) before the first
+//           output is written, the file is abandoned: nothing is written
+//           and the report says so. From the first output on, the file is
+//           finished.
 FileReport CorrectFile(const FileJob &job);
 
 }  // namespace reverse_video

@@ -22,6 +22,10 @@ enum class ExitStatus : int {
 
 inline int ToInt(ExitStatus status) { return static_cast<int>(status); }
 
+// An interrupted run exits with 128 plus the signal's number, as a shell
+// reports a command the signal ended: 129 SIGHUP, 130 SIGINT, 143 SIGTERM.
+inline int InterruptedStatus(int signal) { return 128 + signal; }
+
 }  // namespace reverse_video
 
 #endif

@@ -2,6 +2,8 @@
 // options.cpp - argument parsing and the help text.
 #include "options.h"
 
+#include "output_file.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,22 +33,26 @@ page and rewrites them as dark on light, printing each block rewritten as
 "left top right bottom" (right and bottom exclusive).
 
 INPUT is an image file (PBM/PGM/PPM, PNG, TIFF including G4 and multi-page,
-BMP, JPEG, or anything else Leptonica reads) or a folder, whose image files
-are all processed. A page that is not 1 bit per pixel is binarised first
-with a global Otsu threshold, and a note on standard error says so.
+BMP, JPEG, or anything else Leptonica reads), a folder, whose image files
+are all processed, or - for standard input. A page that is not 1 bit per
+pixel is binarised first with a global Otsu threshold, and a note on
+standard error says so. PDF is an output format only.
 
 Options:
   -o, --output PATH    write the corrected page(s) to PATH, in the format its
-                       extension names (TIFF is written with G4 compression),
-                       else in the input's format. With several inputs or a
-                       folder, PATH is a folder (made if missing) and each
-                       output keeps its input's file name.
-                       Without -o (or --in-place) nothing is written.
+                       extension names, else in the input's format. With
+                       several inputs or a folder, PATH is a folder (made if
+                       missing) and each output keeps its input's file name.
+                       - writes standard output, and the report goes to
+                       standard error. Without -o (or --in-place) nothing is
+                       written.
+      --format EXT     the format of -o - (default: the input's), named by
+                       its extension.
       --in-place       allow the output to replace the input; without -o,
                        each input is rewritten in place.
       --overlay PATH   write a colour picture of the original page with each
                        block outlined and numbered (a folder with several
-                       inputs: NAME-overlay.png in it).
+                       inputs: NAME-overlay.png in it; - for standard output).
       --json           print a JSON array, one object per page: file, page,
                        width, height, blocks, result, milliseconds.
       --max-regions N  rewrite at most N blocks per page (0 to 1000000,
@@ -55,8 +61,16 @@ Options:
   -h, --help           print this text.
       --version        print the version.
 
+Output formats, by extension:
+  )" + WritableExtensions() + R"(
+TIFF and PDF hold several pages; a bitonal page is written with CCITT G4
+compression in both, and a PDF page at the input's resolution (300 dpi
+where it states none).
+
 Files are written through a temporary file and a rename, so an output is
-either complete or untouched. One bad file does not stop a batch.
+either complete or untouched. One bad file does not stop a batch. SIGINT,
+SIGTERM or SIGHUP stops the run after the files in progress, a second one
+at once; no temporary file is left.
 
 Exit status (with several inputs, that of the first one that failed):
   0  every page corrected (and written)
@@ -65,9 +79,12 @@ Exit status (with several inputs, that of the first one that failed):
   3  an input is not an image, or is truncated or corrupt
   4  an input has an unsupported pixel depth
   5  an input is too large (over 1000000 pixels a side or 2^29 pixels)
-  6  an output or overlay cannot be written
+  6  an output, overlay or the report cannot be written
   7  an output would replace its input and --in-place is absent
   8  out of memory
+  129  interrupted by SIGHUP
+  130  interrupted by SIGINT
+  143  interrupted by SIGTERM
 )";
 }
 
@@ -98,6 +115,14 @@ bool ParseArguments(int argc, char **argv, ToolOptions &options, std::string &er
         } else if (argument == "--overlay") {
             if (!needValue("a path")) return false;
             options.overlay = value;
+        } else if (argument == "--format") {
+            if (!needValue("an extension")) return false;
+            OutputFormat format = OutputFormat::FollowInput;
+            if (!FormatOfExtension(value, format)) {
+                error = std::string("--format takes one of ") + WritableExtensions();
+                return false;
+            }
+            options.format = value;
         } else if (argument == "--max-regions") {
             if (!needValue("a number")) return false;
             if (!ParseNumber(value, 0, kLargestMaxRegions, number)) {
@@ -115,6 +140,7 @@ bool ParseArguments(int argc, char **argv, ToolOptions &options, std::string &er
         } else if (argument == "--") {
             for (++i; i < argc; ++i) options.inputs.emplace_back(argv[i]);
         } else if (argument.size() > 1 && argument[0] == '-') {
+            // "-" alone is standard input, an input like any other.
             error = "unknown option " + argument;
             return false;
         } else {

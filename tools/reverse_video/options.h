@@ -17,6 +17,7 @@ struct ToolOptions {
     std::vector<std::string> inputs;  // files or folders, as given
     std::string output;               // -o: a file, or a folder for a batch
     std::string overlay;              // --overlay: a file, or a folder for a batch
+    std::string format;               // --format: the extension of the format for -o -
     bool json = false;
     bool inPlace = false;
     std::int32_t maxRegions = kDefaultMaxRegions;

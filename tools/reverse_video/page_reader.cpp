@@ -2,121 +2,48 @@
 // page_reader.cpp - decoding, size checks and binarisation of input pages.
 #include "page_reader.h"
 
-#include <sys/stat.h>
+#include "interruption.h"
+#include "output_file.h"
+#include "tiff_layout.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace reverse_video {
 
 namespace {
 
-// Reads one header number of a PNM file into a 64-bit value, skipping
-// white space and comments. Values beyond 2^40 are clamped there: they are
-// too large either way. Returns false on a malformed header.
-bool ReadPnmNumber(std::FILE *file, std::int64_t &value) {
-    int c = std::fgetc(file);
-    while (c == '#' || c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-        if (c == '#') {
-            while (c != '\n' && c != EOF) {
-                c = std::fgetc(file);
+// Leptonica's PNM header reader refuses a side over 100000 pixels and reads
+// the numbers as 32-bit ints, without saying which made it refuse. When it
+// refuses a PNM file, the two size numbers after the magic "Pn" are read
+// here, only to tell a too-large page from a damaged header; values beyond
+// 2^40 are clamped there (too large either way).
+bool ReadPnmStatedSize(const std::vector<unsigned char> &bytes, std::int64_t &width,
+                       std::int64_t &height) {
+    std::size_t at = 2;
+    for (std::int64_t *number : {&width, &height}) {
+        while (at < bytes.size() && (std::isspace(bytes[at]) != 0 || bytes[at] == '#')) {
+            if (bytes[at] == '#') {
+                while (at < bytes.size() && bytes[at] != '\n') ++at;
+            } else {
+                ++at;
             }
         }
-        c = std::fgetc(file);
-    }
-    if (c < '0' || c > '9') {
-        return false;
-    }
-    value = 0;
-    while (c >= '0' && c <= '9') {
-        if (value < (std::int64_t{1} << 40)) {
-            value = value * 10 + (c - '0');
+        if (at == bytes.size() || std::isdigit(bytes[at]) == 0) return false;
+        *number = 0;
+        for (; at < bytes.size() && std::isdigit(bytes[at]) != 0; ++at) {
+            *number = std::min(*number * 10 + (bytes[at] - '0'), std::int64_t{1} << 40);
         }
-        c = std::fgetc(file);
     }
     return true;
-}
-
-// The size stated by a PNM header (P1 to P6). Leptonica's own header reader
-// refuses sizes beyond its limits without saying why, so the tool reads
-// the two numbers itself to tell a too-large page from a corrupt one.
-bool ReadPnmSize(const std::string &path, std::int64_t &width, std::int64_t &height) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    const int p = std::fgetc(file);
-    const int digit = std::fgetc(file);
-    const bool ok = p == 'P' && digit >= '1' && digit <= '6' &&
-                    ReadPnmNumber(file, width) && ReadPnmNumber(file, height);
-    std::fclose(file);
-    return ok;
-}
-
-// The sample layout of a TIFF's first page, read from its first directory.
-// Leptonica's TIFF header reader refuses layouts it cannot decode (such as
-// 32-bit or floating-point samples) without saying why; this tells such
-// a file from a damaged one.
-struct TiffSampleLayout {
-    std::uint32_t bitsPerSample = 1;
-    std::uint32_t samplesPerPixel = 1;
-    std::uint32_t sampleFormat = 1;  // 1 = unsigned integer
-};
-
-bool ReadTiffSampleLayout(const std::string &path, TiffSampleLayout &layout) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    unsigned char header[8];
-    bool ok = std::fread(header, 1, 8, file) == 8 &&
-              ((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M'));
-    const bool little = header[0] == 'I';
-    auto number = [&](const unsigned char *bytes, int count) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < count; ++i) {
-            const int at = little ? count - 1 - i : i;
-            value = (value << 8) | bytes[at];
-        }
-        return value;
-    };
-    unsigned char entry[12];
-    if (ok) {
-        ok = std::fseek(file, static_cast<long>(number(header + 4, 4)), SEEK_SET) == 0 &&
-             std::fread(entry, 1, 2, file) == 2;
-    }
-    const std::uint32_t entries = ok ? number(entry, 2) : 0;
-    for (std::uint32_t i = 0; ok && i < entries; ++i) {
-        ok = std::fread(entry, 1, 12, file) == 12;
-        const std::uint32_t tag = number(entry, 2);
-        const std::uint32_t type = number(entry + 2, 2);
-        // A SHORT value sits in the first two bytes of the value field; for
-        // several values (one per sample) the first is as good as any.
-        const std::uint32_t count = number(entry + 4, 4);
-        const std::uint32_t value = type == 3 ? number(entry + 8, 2) : number(entry + 8, 4);
-        if (type == 3 && count > 2) {
-            continue;  // stored elsewhere; keep the defaults
-        }
-        if (tag == 258) layout.bitsPerSample = value;
-        if (tag == 277) layout.samplesPerPixel = value;
-        if (tag == 339) layout.sampleFormat = value;
-    }
-    std::fclose(file);
-    return ok;
-}
-
-bool IsDecodableLayout(const TiffSampleLayout &layout) {
-    const std::uint32_t bits = layout.bitsPerSample;
-    return (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
-           layout.samplesPerPixel >= 1 && layout.samplesPerPixel <= 4 && layout.sampleFormat == 1;
-}
-
-std::string LayoutText(const TiffSampleLayout &layout) {
-    return std::to_string(layout.bitsPerSample) + " bits per sample, " +
-           std::to_string(layout.samplesPerPixel) + " samples per pixel" +
-           (layout.sampleFormat == 1 ? std::string()
-                                     : ", sample format " + std::to_string(layout.sampleFormat));
 }
 
 // Makes a 1-bpp page (1 = ink) of a decoded page, with a note when it had
@@ -200,81 +127,115 @@ std::string PageSizeProblem(std::int64_t width, std::int64_t height) {
 }
 
 ReadResult ReadInputPages(const std::string &path) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    const ExitStatus read = ReadInputBytes(path, bytes, error);
+    if (read != ExitStatus::Ok) {
+        return Failure(read, error);
+    }
+    return DecodeInputPages(bytes);
+}
+
+ExitStatus ReadInputBytes(const std::string &path, std::vector<unsigned char> &bytes,
+                          std::string &error) {
+    if (IsStandardStream(path)) {
+        return ReadWholeStream(STDIN_FILENO, 0, bytes, error);
+    }
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
-        return Failure(ExitStatus::InputUnreadable,
-                       std::string("cannot open: ") + std::strerror(errno));
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return ExitStatus::InputUnreadable;
     }
+    // Checked before opening: opening a FIFO would wait for a writer.
     if (!S_ISREG(info.st_mode)) {
-        return Failure(ExitStatus::InputUnreadable, "not a regular file");
+        error = "not a regular file";
+        return ExitStatus::InputUnreadable;
     }
-    std::FILE *probe = std::fopen(path.c_str(), "rb");
-    if (probe == nullptr) {
-        return Failure(ExitStatus::InputUnreadable,
-                       std::string("cannot open: ") + std::strerror(errno));
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return ExitStatus::InputUnreadable;
     }
-    std::fclose(probe);
-    if (info.st_size == 0) {
+    const ExitStatus status = ReadWholeStream(fd, static_cast<std::size_t>(info.st_size), bytes, error);
+    close(fd);
+    return status;
+}
+
+ExitStatus ReadWholeStream(int fd, std::size_t expectedSize, std::vector<unsigned char> &bytes,
+                           std::string &error) {
+    try {
+        // One byte more than expected, so that the end of file is seen
+        // without growing; a stream of unknown length starts at 64 KiB.
+        bytes.clear();
+        bytes.resize(expectedSize > 0 ? expectedSize + 1 : std::size_t{1} << 16);
+        std::size_t filled = 0;
+        for (;;) {
+            // A pipe may keep the tool waiting: look at the stop now and then.
+            pollfd readable{fd, POLLIN, 0};
+            const int ready = poll(&readable, 1, 100);
+            if (ready < 0 && errno != EINTR) {
+                error = std::string("cannot read: ") + std::strerror(errno);
+                return ExitStatus::InputUnreadable;
+            }
+            if (StopRequested()) {
+                error = "interrupted while reading";
+                return ExitStatus::InputUnreadable;
+            }
+            if (ready <= 0) continue;
+            if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+            const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (got == 0) break;
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                error = std::string("cannot read: ") + std::strerror(errno);
+                return ExitStatus::InputUnreadable;
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+        bytes.resize(filled);
+    } catch (const std::bad_alloc &) {
+        error = "out of memory for the file's bytes";
+        return ExitStatus::NoMemory;
+    }
+    return ExitStatus::Ok;
+}
+
+ReadResult DecodeInputPages(const std::vector<unsigned char> &bytes) {
+    if (bytes.empty()) {
         return Failure(ExitStatus::InputCorrupt, "empty file");
     }
-
+    // Leptonica's format test reads the first dozen bytes whatever the size.
+    unsigned char head[16] = {};
+    std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
     l_int32 format = IFF_UNKNOWN;
-    l_int32 width = 0;
-    l_int32 height = 0;
-    l_int32 bitsPerSample = 0;
-    l_int32 samplesPerPixel = 0;
-    if (pixReadHeader(path.c_str(), &format, &width, &height, &bitsPerSample,
-                      &samplesPerPixel, nullptr) != 0) {
-        std::int64_t statedWidth = 0;
-        std::int64_t statedHeight = 0;
-        if (ReadPnmSize(path, statedWidth, statedHeight)) {
-            std::string tooLarge = PageSizeProblem(statedWidth, statedHeight);
-            if (!tooLarge.empty()) {
-                return Failure(ExitStatus::TooLarge, tooLarge);
-            }
-        }
-        l_int32 magic = IFF_UNKNOWN;
-        TiffSampleLayout layout;
-        if (findFileFormat(path.c_str(), &magic) == 0 && IsTiffFormat(magic) &&
-            ReadTiffSampleLayout(path, layout) && !IsDecodableLayout(layout)) {
-            return Failure(ExitStatus::UnsupportedDepth,
-                           "unsupported pixel layout: " + LayoutText(layout));
-        }
-        return Failure(ExitStatus::InputCorrupt,
-                       "not a readable image (unknown format or damaged header)");
-    }
-    // Formats that store sizes unsigned show a huge one as negative here.
-    const auto statedWidth = width < 0 ? std::int64_t{width} + (std::int64_t{1} << 32)
-                                       : std::int64_t{width};
-    const auto statedHeight = height < 0 ? std::int64_t{height} + (std::int64_t{1} << 32)
-                                         : std::int64_t{height};
-    std::string tooLarge = PageSizeProblem(statedWidth, statedHeight);
-    if (!tooLarge.empty()) {
-        return Failure(ExitStatus::TooLarge, tooLarge);
-    }
-    const bool knownSampleSize = bitsPerSample == 1 || bitsPerSample == 2 ||
-                                 bitsPerSample == 4 || bitsPerSample == 8 ||
-                                 bitsPerSample == 16;
-    if (!knownSampleSize || samplesPerPixel < 1 || samplesPerPixel > 4) {
-        return Failure(ExitStatus::UnsupportedDepth,
-                       "unsupported pixel layout: " + std::to_string(bitsPerSample) +
-                           " bits per sample, " + std::to_string(samplesPerPixel) +
-                           " samples per pixel");
+    if (findFileFormatBuffer(head, &format) != 0) {
+        format = IFF_UNKNOWN;
     }
 
     ReadResult result;
     result.format = format;
     std::vector<PixHandle> decoded;
     if (IsTiffFormat(format)) {
+        std::vector<TiffPageLayout> layouts;
+        std::string error;
+        if (!ReadTiffLayouts(bytes.data(), bytes.size(), layouts, error)) {
+            return Failure(ExitStatus::InputCorrupt, error);
+        }
+        for (std::size_t i = 0; i < layouts.size(); ++i) {
+            const std::string where =
+                layouts.size() > 1 ? "page " + std::to_string(i + 1) + ": " : std::string();
+            const std::string tooLarge = PageSizeProblem(layouts[i].width, layouts[i].height);
+            if (!tooLarge.empty()) {
+                return Failure(ExitStatus::TooLarge, where + tooLarge);
+            }
+            if (!IsDecodableLayout(layouts[i])) {
+                return Failure(ExitStatus::UnsupportedDepth,
+                               where + "unsupported pixel layout: " + LayoutText(layouts[i]));
+            }
+        }
         std::size_t offset = 0;
         do {
-            PixHandle page(pixReadFromMultipageTiff(path.c_str(), &offset));
-            TiffSampleLayout layout;
-            if (!page && decoded.empty() && ReadTiffSampleLayout(path, layout) &&
-                !IsDecodableLayout(layout)) {
-                return Failure(ExitStatus::UnsupportedDepth,
-                               "unsupported pixel layout: " + LayoutText(layout));
-            }
+            PixHandle page(pixReadMemFromMultipageTiff(bytes.data(), bytes.size(), &offset));
             if (!page) {
                 return Failure(ExitStatus::InputCorrupt,
                                "cannot decode page " + std::to_string(decoded.size() + 1) +
@@ -283,7 +244,43 @@ ReadResult ReadInputPages(const std::string &path) {
             decoded.push_back(std::move(page));
         } while (offset != 0);
     } else {
-        PixHandle page(pixRead(path.c_str()));
+        l_int32 width = 0;
+        l_int32 height = 0;
+        l_int32 bitsPerSample = 0;
+        l_int32 samplesPerPixel = 0;
+        l_int32 headerFormat = IFF_UNKNOWN;  // left unset when the header is refused
+        if (pixReadHeaderMem(bytes.data(), bytes.size(), &headerFormat, &width, &height,
+                             &bitsPerSample, &samplesPerPixel, nullptr) != 0) {
+            std::int64_t statedWidth = 0;
+            std::int64_t statedHeight = 0;
+            if (format == IFF_PNM && ReadPnmStatedSize(bytes, statedWidth, statedHeight)) {
+                std::string tooLarge = PageSizeProblem(statedWidth, statedHeight);
+                if (!tooLarge.empty()) {
+                    return Failure(ExitStatus::TooLarge, tooLarge);
+                }
+            }
+            return Failure(ExitStatus::InputCorrupt,
+                           "not a readable image (unknown format or damaged header)");
+        }
+        // Formats that store sizes unsigned show a huge one as negative here.
+        const auto statedWidth = width < 0 ? std::int64_t{width} + (std::int64_t{1} << 32)
+                                           : std::int64_t{width};
+        const auto statedHeight = height < 0 ? std::int64_t{height} + (std::int64_t{1} << 32)
+                                             : std::int64_t{height};
+        std::string tooLarge = PageSizeProblem(statedWidth, statedHeight);
+        if (!tooLarge.empty()) {
+            return Failure(ExitStatus::TooLarge, tooLarge);
+        }
+        const bool knownSampleSize = bitsPerSample == 1 || bitsPerSample == 2 ||
+                                     bitsPerSample == 4 || bitsPerSample == 8 ||
+                                     bitsPerSample == 16;
+        if (!knownSampleSize || samplesPerPixel < 1 || samplesPerPixel > 4) {
+            return Failure(ExitStatus::UnsupportedDepth,
+                           "unsupported pixel layout: " + std::to_string(bitsPerSample) +
+                               " bits per sample, " + std::to_string(samplesPerPixel) +
+                               " samples per pixel");
+        }
+        PixHandle page(pixReadMem(bytes.data(), bytes.size()));
         if (!page) {
             return Failure(ExitStatus::InputCorrupt, "cannot decode: truncated or corrupt");
         }
@@ -293,7 +290,7 @@ ReadResult ReadInputPages(const std::string &path) {
     const bool severalPages = decoded.size() > 1;
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         Pix *page = decoded[i].get();
-        tooLarge = PageSizeProblem(pixGetWidth(page), pixGetHeight(page));
+        const std::string tooLarge = PageSizeProblem(pixGetWidth(page), pixGetHeight(page));
         if (!tooLarge.empty()) {
             return Failure(ExitStatus::TooLarge, "page " + std::to_string(i + 1) + ": " + tooLarge);
         }

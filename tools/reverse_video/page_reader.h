@@ -43,9 +43,34 @@ std::string PageSizeProblem(std::int64_t width, std::int64_t height);
 //   Result: result.status Ok with every page of the file in result.pages
 //           (several for a multi-page TIFF), or the status and a message
 //           saying why the file cannot be used; then no page is kept.
+//   Notes:  ReadInputBytes, then DecodeInputPages.
+ReadResult ReadInputPages(const std::string &path);
+
+// ReadInputBytes
+//   Input:  path of a regular file, or "-" for standard input.
+//   Result: Ok with the whole file in bytes; else InputUnreadable (missing,
+//           not a regular file, unreadable) or NoMemory, with error set.
+ExitStatus ReadInputBytes(const std::string &path, std::vector<unsigned char> &bytes,
+                          std::string &error);
+
+// ReadWholeStream
+//   Input:  fd, open for reading; expectedSize, a guess of its length
+//           (0 when unknown).
+//   Result: Ok with everything up to end of file in bytes; else
+//           InputUnreadable or NoMemory, with error set.
+//   Notes:  gives up with InputUnreadable once StopRequested, so that a
+//           pipe that never ends does not hold up an interruption.
+ExitStatus ReadWholeStream(int fd, std::size_t expectedSize, std::vector<unsigned char> &bytes,
+                           std::string &error);
+
+// DecodeInputPages
+//   Input:  bytes, a whole image file.
+//   Result: as ReadInputPages. Every page's stated size and sample layout
+//           are checked before any is decoded: a TIFF's with libtiff, the
+//           other formats' with Leptonica's header readers.
 //   Notes:  a page that is not 1 bpp is binarised with a global Otsu
 //           threshold; a note says so.
-ReadResult ReadInputPages(const std::string &path);
+ReadResult DecodeInputPages(const std::vector<unsigned char> &bytes);
 
 // IsTiffFormat
 //   Result: true for Leptonica's TIFF format codes (any compression).
