@@ -168,7 +168,11 @@ TEST(FindSeedsDifferential, EntirelyClearMasksFillInEitherPass) {
 // reaching row 0 or the last row. Crowded masks add columns clear but for
 // a set row every 52 rows: every one of the first 200 (a word holds many
 // runs at once) or every ninth one (a chunk holds more runs than it keeps).
-enum class Crowd { kNone, kDense, kSparse };
+// Borderline crowds fill the first 200 columns the same way with runs of
+// exactly 50 and 51 pixels in turn; on a mask 2000 rows tall a word's 64
+// columns then hold more long runs than a sweep keeps, so its columns are
+// scanned one by one, and that scan meets both lengths.
+enum class Crowd { kNone, kDense, kSparse, kBorderline };
 
 TestBitmap BarsMask(int32_t width, int32_t height, int32_t bars, Crowd crowd, uint32_t seed) {
     std::mt19937 random(seed);
@@ -193,6 +197,14 @@ TestBitmap BarsMask(int32_t width, int32_t height, int32_t bars, Crowd crowd, ui
     }
     if (crowd == Crowd::kNone) return mask;
     const int32_t columns = crowd == Crowd::kSparse ? width : width < 200 ? width : 200;
+    if (crowd == Crowd::kBorderline) {
+        for (int32_t x = 0; x < columns; ++x) {
+            mask.Fill(x, 0, x, height - 1, false);
+            int32_t run = 50 + x % 2;
+            for (int32_t y = run; y < height; run = 101 - run, y += run + 1) mask.Put(x, y, true);
+        }
+        return mask;
+    }
     const int32_t step = crowd == Crowd::kSparse ? 9 : 1;
     for (int32_t x = 0; x < columns; x += step) {
         mask.Fill(x, 0, x, height - 1, false);
@@ -243,6 +255,7 @@ TEST(FindSeedsDifferential, BandEdgesCrowdedAndWideMasks) {
         {70, 1200, 10, Crowd::kDense},        {300, 700, 300, Crowd::kDense},
         {600, 1200, 50, Crowd::kSparse},      {8192 + 64, 130, 300, Crowd::kNone},
         {8300, 97, 200, Crowd::kNone},        {8257, 160, 100, Crowd::kDense},
+        {70, 2000, 10, Crowd::kBorderline},
     };
     uint32_t seed = 5;
     for (const Case c : cases) {

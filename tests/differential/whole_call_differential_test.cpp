@@ -147,6 +147,56 @@ TEST(WholeCallDifferential, SameOutcomeWithBlocksAtEveryEdge) {
     EXPECT_GE(blocksFound, 25);
 }
 
+// A band 10 pixels thick hanging slanted off the block's bottom-right
+// corner, where the trace's two fronts meet. The closing cuts it down to a
+// triangle whose tip, a single pixel below the rest of the outline, is the
+// trace's last point. The frame test and the box leave that point out, so
+// the block is reported down to the row above the tip, and the inversion
+// passes over the tip as a point outside the box: the pixel next to the
+// tip, beyond the block's last column, keeps its ink. Counting the tip
+// would move the box's bottom down a row and clear that pixel.
+TEST(WholeCallDifferential, LastTracedPointAloneBelowTheRestIsLeftOutOfTheBox) {
+    const struct {
+        const char *name;
+        int32_t width, height;
+        Box block;
+    } cases[] = {
+        {"wide, by columns", 300, 140, {20, 15, 259, 94}},
+        {"tall, by rows", 160, 300, {20, 15, 119, 244}},
+    };
+    uint32_t index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Box &b = c.block;
+        TestBitmap content(c.width, c.height, false);
+        DrawReverseBlock(content, b, ++index);
+        for (int32_t j = 0; j < 10; ++j)
+            content.Fill(b.x1 - 9 + j, b.y1 + 1 + j, b.x1 + j, b.y1 + 1 + j, true);
+        const int32_t tipRow = b.y1 + 10;
+
+        // The page is built as intended: the tip is the last point, and
+        // every other point lies above its row.
+        const FirstTrace trace = TraceFirstSeed(content);
+        ASSERT_TRUE(trace.found);
+        ASSERT_EQ(trace.points.back().x, b.x1);
+        ASSERT_EQ(trace.points.back().y, tipRow);
+        for (size_t i = 0; i + 1 < trace.points.size(); ++i)
+            ASSERT_LT(trace.points[i].y, tipRow) << i;
+        ASSERT_TRUE(content.Get(b.x1, tipRow) && content.Get(b.x1 + 1, tipRow));
+
+        const ScatteredPage page(content, RowLayout::kSeparateUnaligned, index);
+        ExpectSameCall(page, 4, 0, c.name);
+        ScatteredPage result = page;
+        const WholeRun run = RunCall(false, result, 4, 0);
+        EXPECT_EQ(run.regionCount, 1);
+        EXPECT_EQ(run.regions[0], (RectTuple{b.x0, b.y0, b.x1 + 1, tipRow}));
+        // The tip ends as paper (below its column's span, or in the wipe
+        // of the row below the box); its neighbour keeps its ink.
+        EXPECT_FALSE(result.Get(b.x1, tipRow));
+        EXPECT_TRUE(result.Get(b.x1 + 1, tipRow));
+    }
+}
+
 // Every request of the call made to fail in turn, on pages whose calls
 // rewrite blocks before, between and after the failing request.
 TEST(WholeCallDifferential, SameOutcomeWhenAnyRequestFails) {
