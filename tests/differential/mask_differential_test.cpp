@@ -26,7 +26,8 @@ namespace ref = reverse::reference;
 std::vector<TestBitmap> MaskInputs(int32_t width, int32_t height, uint32_t seed) {
     return {NoisePage(width, height, 20, seed), NoisePage(width, height, 50, seed + 1),
             NoisePage(width, height, 90, seed + 2), RectanglePage(width, height, seed + 3),
-            RectanglePage(width, height, seed + 4), ComplementOf(DocumentPage(width, height, seed + 5))};
+            RectanglePage(width, height, seed + 4), ComplementOf(DocumentPage(width, height, seed + 5)),
+            ComplementOf(ScanPage(width, height, seed + 6))};
 }
 
 // The closing as it runs here, and as it runs on a processor without
