@@ -327,19 +327,25 @@ TextFace MakeTextFace(int32_t em, int32_t stroke) {
         letter.advance = static_cast<int32_t>(shape.advance * em + stroke);
         letter.width = letter.advance + 2 * pad;
         letter.ink.assign(static_cast<size_t>(letter.width) * static_cast<size_t>(face.rows), 0);
-        for (int32_t y = 0; y < face.rows; ++y)
-            for (int32_t x = 0; x < letter.width; ++x) {
-                const double px = x + 0.5;
-                const double py = y + 0.5;
-                for (size_t k = 0; k + 3 < segments.size(); k += 4) {
-                    if (SegmentDistance2(px, py, segments[k], segments[k + 1], segments[k + 2],
-                                         segments[k + 3]) <= half * half) {
+        // A pixel is ink when its centre lies within half a stroke of a
+        // segment; only the pixels around each segment are tried.
+        for (size_t k = 0; k + 3 < segments.size(); k += 4) {
+            const double x0 = segments[k];
+            const double y0 = segments[k + 1];
+            const double x1 = segments[k + 2];
+            const double y1 = segments[k + 3];
+            const auto left = std::max(0, static_cast<int32_t>(std::min(x0, x1) - half) - 1);
+            const auto top = std::max(0, static_cast<int32_t>(std::min(y0, y1) - half) - 1);
+            const int32_t right =
+                std::min(letter.width - 1, static_cast<int32_t>(std::max(x0, x1) + half) + 1);
+            const int32_t bottom =
+                std::min(face.rows - 1, static_cast<int32_t>(std::max(y0, y1) + half) + 1);
+            for (int32_t y = top; y <= bottom; ++y)
+                for (int32_t x = left; x <= right; ++x)
+                    if (SegmentDistance2(x + 0.5, y + 0.5, x0, y0, x1, y1) <= half * half)
                         letter.ink[static_cast<size_t>(y) * static_cast<size_t>(letter.width) +
                                    static_cast<size_t>(x)] = 1;
-                        break;
-                    }
-                }
-            }
+        }
         face.letters.push_back(std::move(letter));
     }
     return face;
