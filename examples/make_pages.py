@@ -11,6 +11,12 @@
                   with a dark banner and a dark side box; the tool
                   binarises it before correcting it.
   two_pages.tif   two-page TIFF (PackBits): sample.pbm, then ocr_page.png.
+  scan_page.png   8-bit greyscale PNG, 1200 x 800, degraded the way scans
+                  are (blurred, speckled, on an unevenly lit ground): a
+                  dark banner whose light word, DELIVERY, is printed nowhere
+                  else, a dark side box and lines of black text. tesseract.js
+                  on its own misses the banner word; it reads it on the page
+                  that the library has corrected (examples/tesseract-js).
 
 The glyphs are the 5 x 7 font of make_sample.py, scaled up. Black text
 strokes stay thinner than 10 pixels, dark grounds far thicker, as on the
@@ -18,7 +24,9 @@ first sample. Only the standard library is used.
 
 Run: python3 examples/make_pages.py [FOLDER]   (default: examples)
 """
+import math
 import os
+import random
 import struct
 import sys
 import zlib
@@ -52,6 +60,66 @@ def draw_grey_page():
     for i in range(8):
         text(page, 40, 180 + i * 36, ["BODY TEXT LINE", "DARK ON LIGHT"][i % 2], 3, ink)
     return page
+
+
+def box_blur(page, radius):
+    """Mean over a (2 radius + 1)-pixel square, edges clamped, rounded."""
+    height, width = len(page), len(page[0])
+    size = 2 * radius + 1
+
+    def blur_line(line):
+        n = len(line)
+        padded = [line[0]] * radius + line + [line[-1]] * radius
+        total = sum(padded[:size])
+        out = [0] * n
+        for i in range(n):
+            out[i] = total
+            if i + 1 < n:
+                total += padded[i + size] - padded[i]
+        return out
+
+    rows = [blur_line(row) for row in page]
+    columns = [blur_line([rows[y][x] for y in range(height)]) for x in range(width)]
+    area = size * size
+    return [[(columns[x][y] + area // 2) // area for x in range(width)] for y in range(height)]
+
+
+def draw_scan_page():
+    """A grey page as a scanner gives it: drawn sharp, lit unevenly, blurred
+    by the optics, then speckled with noise, dust and toner holes."""
+    width, height = 1200, 800
+    ink, lettering = 0, 1000  # drawn on a scale of 0 (ink) to 1000 (paper)
+    page = blank(width, height, lettering)
+    fill(page, 50, 40, 1150, 145, ink)
+    text(page, 300, 60, "DELIVERY", 9, lettering)
+    fill(page, 880, 280, 1150, 760, ink)
+    for i, word in enumerate(["ROUTE", "DEPOT", "SLOTS"]):
+        text(page, 915, 320 + i * 120, word, 7, lettering)
+    lines = ["PARCELS LEAVE THE DEPOT", "EACH MORNING AT SIX AND", "RETURN BEFORE NOON WITH",
+             "THE SIGNED FORMS FOR", "EVERY STOP ON THE LIST"]
+    for i, line in enumerate(lines):
+        text(page, 60, 300 + i * 90, line, 5, ink)
+
+    # The light falls off from the top left corner to the bottom right,
+    # with a slow ripple: paper from about 240 down to 175, ink 55 to 40.
+    lit = [[0] * width for _ in range(height)]
+    for y in range(height):
+        for x in range(width):
+            light = 1.0 - 0.25 * (x / width + y / height) / 2 - 0.04 * math.sin(x / 90.0 + y / 140.0)
+            level = 30 + (page[y][x] / 1000.0) * (215 - 30)
+            lit[y][x] = int(level * light + 25 * light)
+    scanned = box_blur(lit, 1)
+    rng = random.Random(16)
+    for row in scanned:
+        for x in range(width):
+            value = row[x] + int(rng.gauss(0, 5))
+            speck = rng.random()
+            if speck < 0.004:
+                value = rng.randint(0, 90)       # dust
+            elif speck < 0.008:
+                value = rng.randint(200, 255)    # a hole in the toner
+            row[x] = min(255, max(0, value))
+    return scanned
 
 
 def png_chunk(kind, data):
@@ -142,3 +210,4 @@ if __name__ == "__main__":
     write_png(ocr, os.path.join(folder, "ocr_page.png"), 1)
     write_png(draw_grey_page(), os.path.join(folder, "grey_page.png"), 8)
     write_tiff([draw_sample(), ocr], os.path.join(folder, "two_pages.tif"))
+    write_png(draw_scan_page(), os.path.join(folder, "scan_page.png"), 8)

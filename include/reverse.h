@@ -10,8 +10,10 @@
  * The header is plain C (C99 or later, or any C++) and declares one
  * function, ReverseVideo, and the two records that cross the boundary.
  * Both records have a fixed layout because hosts fill and read them
- * directly; the layout is checked at compile time below and assumes a
- * 64-bit platform (8-byte pointers).
+ * directly; the layout is checked at compile time below. It is the one
+ * layout of 64-bit platforms (8-byte pointers); on a 32-bit platform, such
+ * as WebAssembly, each pointer takes 4 bytes and the fields after it move
+ * up (see the checks at the end).
  */
 #ifndef REVERSE_H
 #define REVERSE_H
@@ -127,15 +129,25 @@ REVERSE_LAYOUT_CHECK(offsetof(RegionRect, top) == 4, rect_top);
 REVERSE_LAYOUT_CHECK(offsetof(RegionRect, right) == 8, rect_right);
 REVERSE_LAYOUT_CHECK(offsetof(RegionRect, bottom) == 12, rect_bottom);
 
-REVERSE_LAYOUT_CHECK(sizeof(ReverseVideoPage) == 48, page_size);
 REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, width) == 0, page_width);
 REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, height) == 4, page_height);
 REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, reserved1) == 8, page_reserved1);
 REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, rows) == 16, page_rows);
+#if UINTPTR_MAX > 0xFFFFFFFFu
+REVERSE_LAYOUT_CHECK(sizeof(ReverseVideoPage) == 48, page_size);
 REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, reserved2) == 24, page_reserved2);
 REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, maxRegions) == 32, page_max_regions);
 REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, regionCount) == 36, page_region_count);
 REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, regions) == 40, page_regions);
+#else
+/* 32-bit pointers (WebAssembly's wasm32). */
+REVERSE_LAYOUT_CHECK(sizeof(void *) == 4, pointer_size);
+REVERSE_LAYOUT_CHECK(sizeof(ReverseVideoPage) == 40, page_size);
+REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, reserved2) == 20, page_reserved2);
+REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, maxRegions) == 28, page_max_regions);
+REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, regionCount) == 32, page_region_count);
+REVERSE_LAYOUT_CHECK(offsetof(ReverseVideoPage, regions) == 36, page_regions);
+#endif
 
 #undef REVERSE_LAYOUT_CHECK
 

@@ -31,7 +31,15 @@ inline uint64_t SwapToPixelOrder(uint64_t word) {
     if constexpr (std::endian::native == std::endian::big) {
         return word;
     } else {
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__wasm_simd128__)
+        // WebAssembly has no byte swap (a 64-bit one takes some twenty
+        // instructions), but SIMD has a byte shuffle.
+        typedef uint8_t Bytes __attribute__((vector_size(16)));
+        typedef uint64_t Words __attribute__((vector_size(16)));
+        const Bytes bytes = (Bytes)(Words{word, 0});
+        return ((Words)__builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11,
+                                               12, 13, 14, 15))[0];
+#elif defined(__GNUC__) || defined(__clang__)
         return __builtin_bswap64(word);
 #else
         word = ((word & 0x00FF00FF00FF00FFull) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFull);

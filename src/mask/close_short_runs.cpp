@@ -30,6 +30,9 @@
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "bitmap/row_bitmap.h"
 #include "bitmap/row_words.h"
@@ -106,10 +109,13 @@ inline __attribute__((always_inline)) bool NoBitSet(const WordLanes &v) {
 // Exchanges memory order and pixel order in each lane. With 32-byte
 // vectors (compiled for AVX2 only) that is one byte shuffle; the 16-byte
 // lanes of SSE2 have no byte shuffle, so each lane is swapped apart.
+// (WebAssembly SIMD works 32 bytes a step: see PairedLanes below.)
+#if !defined(__wasm_simd128__)
 REVERSE_INLINE void SwapLaneBytes(WordLanes *v) {
     for (int32_t lane = 0; lane < kLanesOf<WordLanes>; ++lane)
         (*v)[lane] = SwapToPixelOrder((*v)[lane]);
 }
+#endif
 #ifdef REVERSE_HAVE_AVX2_PATH
 typedef uint8_t WideBytes __attribute__((vector_size(32)));
 REVERSE_INLINE void SwapLaneBytes(WideLanes *v) {
@@ -132,6 +138,25 @@ REVERSE_INLINE void SwapLaneBytes(WidestLanes *v) {
 }
 #endif
 
+#if defined(__wasm_simd128__)
+// WebAssembly SIMD has 16-byte vectors only, but the passes gain from
+// working 32 bytes a step, as the AVX2 ones do: the compiler splits each
+// operation on this type into two, and the steps' bookkeeping (the tests
+// for quiet vectors, the loop) is paid once for both.
+typedef uint64_t PairedLanes __attribute__((vector_size(32)));
+REVERSE_INLINE bool NoBitSet(const PairedLanes &v) {
+    const WordLanes either = __builtin_shufflevector(v, v, 0, 1) | __builtin_shufflevector(v, v, 2, 3);
+    return !wasm_v128_any_true((v128_t)either);
+}
+REVERSE_INLINE void SwapLaneBytes(PairedLanes *v) {
+    typedef uint8_t PairedBytes __attribute__((vector_size(32)));
+    const PairedBytes bytes = (PairedBytes)*v;
+    *v = (PairedLanes)__builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13,
+                                              12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16,
+                                              31, 30, 29, 28, 27, 26, 25, 24);
+}
+#endif
+
 // Eight bytes at byte `at` of the row in each lane, in pixel order.
 template <typename Vector>
 REVERSE_INLINE void LoadLaneWords(Vector *pixels, uint8_t *const *rows, int32_t at) {
@@ -142,6 +167,17 @@ REVERSE_INLINE void LoadLaneWords(Vector *pixels, uint8_t *const *rows, int32_t 
     }
     SwapLaneBytes(pixels);
 }
+#if defined(__wasm_simd128__)
+// Four words made one vector from registers: a lane written by its index
+// would go through memory, and the vector load after the word's store
+// waits for it.
+REVERSE_INLINE void LoadLaneWords(PairedLanes *pixels, uint8_t *const *rows, int32_t at) {
+    uint64_t words[4];
+    for (int32_t lane = 0; lane < 4; ++lane) std::memcpy(&words[lane], rows[lane] + at, 8);
+    *pixels = PairedLanes{words[0], words[1], words[2], words[3]};
+    SwapLaneBytes(pixels);
+}
+#endif
 template <typename Vector>
 REVERSE_INLINE void StoreLaneWords(uint8_t *const *rows, int32_t at, const Vector &pixels) {
     Vector words = pixels;
@@ -446,7 +482,11 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
 
 void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height, int32_t firstByte,
                       int32_t stripBytes) {
+#if defined(__wasm_simd128__)
+    CloseColumnStripWith<PairedLanes>(mask, width, height, firstByte, stripBytes);
+#else
     CloseColumnStripWith<WordLanes>(mask, width, height, firstByte, stripBytes);
+#endif
 }
 
 // True when every pixel of the row is set: its whole bytes are ANDed a
@@ -561,7 +601,11 @@ void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, int32_t vect
     }
 #endif
     (void)vectorBytes;
+#if defined(__wasm_simd128__)
+    CloseRowsWith<PairedLanes>(mask, width, height);
+#else
     CloseRowsWith<WordLanes>(mask, width, height);
+#endif
 }
 
 }  // namespace

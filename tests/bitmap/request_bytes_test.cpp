@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bitmap/heap.h"
+#include "support/counting_heap.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class RequestBytesTest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestBytesTest, MatchesTable) {
     const RequestCase c = GetParam();
-    EXPECT_EQ(reverse::RequestBytes(c.count, c.elementSize), c.bytes)
+    EXPECT_EQ(reverse::RequestBytes(c.count, c.elementSize), reverse_test::SizeOrRefused(c.bytes))
         << c.count << " x " << c.elementSize;
 }
 
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"Int32MinCount", kInt32Min, 8, -1},
         RequestCase{"Int64MinCount", kInt64Min, 1, -1},
         RequestCase{"Int64MinBoth", kInt64Min, -1, -1},
-        // Products of 32-bit maxima need 64 bits and fit in them.
+        // Products of 32-bit maxima need 64 bits and fit in them (and in a
+        // 64-bit size_t; a 32-bit one refuses them).
         RequestCase{"Int32MaxPointers", kInt32Max, 8, 17179869176},
         RequestCase{"Int32MaxSquared", kInt32Max, kInt32Max, 4611686014132420609},
         RequestCase{"SixteenTimesInt32MaxPoints", 16 * kInt32Max, 8, 274877906816},

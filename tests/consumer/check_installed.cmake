@@ -4,6 +4,8 @@
 # with the flags of pkg-config:
 #   cmake -DBUILD_DIR=<library build> -DCONSUMER_DIR=<tests/consumer>
 #         -DWORK=<scratch dir> -DC_COMPILER=... -DCXX_COMPILER=...
+#         -DLIBDIR=<the build's CMAKE_INSTALL_LIBDIR>
+#         [-DEXTRA_FILES=<the other installed files (the tool's), relative to the prefix>]
 #         [-DC_FLAGS=... -DCXX_FLAGS=... -DLINK_FLAGS=...]
 #         [-DTOOLCHAIN=<file> -DEMULATOR=<wine64> -DEMULATOR_ENV=<VAR=value;...>]
 #         -P check_installed.cmake
@@ -11,58 +13,43 @@
 # with the installed bin/ on their DLL search path.
 cmake_minimum_required(VERSION 3.25)
 
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result
-    OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result}):\n${ARGN}\n${output}")
-  endif()
-  message(STATUS "${what}: ok")
-  set(run_output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/consumers.cmake)
 
-function(run_program program)
-  if(EMULATOR)
-    run("run ${program}" ${CMAKE_COMMAND} -E env ${EMULATOR_ENV} ${program_env}
-        ${EMULATOR} ${program})
-  else()
-    run("run ${program}" ${program})
-  endif()
-  message(STATUS "  ${run_output}")
-endfunction()
-
-set(EXTENSION "")
-if(TOOLCHAIN)
-  set(EXTENSION .exe)
-endif()
 set(prefix ${WORK}/prefix)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 run("install into ${prefix}" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 # The installed tree: the header, the library, the CMake package and
-# reverse.pc, and nothing else (no test programs or test libraries).
+# reverse.pc, the EXTRA_FILES (the tool's when it is built), and nothing
+# else (no test programs or test libraries).
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
 if(TOOLCHAIN)
-  set(library_files bin/Reverse.dll lib/libReverse.dll.a)
-  set(library_pattern "^(bin/Reverse\\.dll|lib/libReverse\\.dll\\.a)$")
+  set(library_files bin/Reverse.dll ${LIBDIR}/libReverse.dll.a)
   set(program_env "WINEPATH=${prefix}/bin")
 else()
-  set(library_files lib/libReverse.so)
-  set(library_pattern "^lib/libReverse\\.so(\\.[0-9]+)*$")
+  set(library_files ${LIBDIR}/libReverse.so)
 endif()
+set(package_files
+  include/reverse.h ${LIBDIR}/pkgconfig/reverse.pc
+  ${LIBDIR}/cmake/Reverse/ReverseConfig.cmake ${LIBDIR}/cmake/Reverse/ReverseConfigVersion.cmake
+  ${LIBDIR}/cmake/Reverse/ReverseTargets.cmake)
 set(missing)
-foreach(required include/reverse.h ${library_files}
-    lib/cmake/Reverse/ReverseConfig.cmake lib/cmake/Reverse/ReverseConfigVersion.cmake
-    lib/cmake/Reverse/ReverseTargets.cmake lib/pkgconfig/reverse.pc)
+foreach(required ${library_files} ${package_files} ${EXTRA_FILES})
   if(NOT required IN_LIST installed)
     list(APPEND missing ${required})
   endif()
 endforeach()
+# Besides those: the versioned names of the shared library, and the
+# per-configuration part of the CMake package.
 set(unexpected)
 foreach(file IN LISTS installed)
-  if(NOT file MATCHES "${library_pattern}" AND
-     NOT file MATCHES "^(include/reverse\\.h|lib/pkgconfig/reverse\\.pc|lib/cmake/Reverse/Reverse(Config|ConfigVersion|Targets|Targets-[a-z]+)\\.cmake)$")
+  get_filename_component(dir ${file} DIRECTORY)
+  get_filename_component(name ${file} NAME)
+  if(NOT file IN_LIST library_files AND NOT file IN_LIST package_files AND
+     NOT file IN_LIST EXTRA_FILES AND
+     NOT (NOT TOOLCHAIN AND dir STREQUAL LIBDIR AND name MATCHES "^libReverse\\.so(\\.[0-9]+)+$") AND
+     NOT (dir STREQUAL "${LIBDIR}/cmake/Reverse" AND name MATCHES "^ReverseTargets-[a-z]+\\.cmake$"))
     list(APPEND unexpected ${file})
   endif()
 endforeach()
@@ -71,49 +58,4 @@ if(missing OR unexpected)
 endif()
 message(STATUS "installed tree: ${installed}")
 
-# 1. CMake: find_package(Reverse CONFIG REQUIRED).
-set(cache_args
-  -DCMAKE_PREFIX_PATH=${prefix}
-  -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
-  "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-  "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
-if(TOOLCHAIN)
-  list(APPEND cache_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_FIND_ROOT_PATH=${prefix})
-endif()
-run("configure the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK}/cmake-build
-    ${cache_args})
-file(STRINGS ${WORK}/cmake-build/CMakeCache.txt found_at REGEX "^Reverse_DIR:")
-if(NOT found_at STREQUAL "Reverse_DIR:PATH=${prefix}/lib/cmake/Reverse")
-  message(FATAL_ERROR "the consumer found another Reverse package: ${found_at}")
-endif()
-run("build the consumer" ${CMAKE_COMMAND} --build ${WORK}/cmake-build)
-foreach(program consume_c consume_cpp)
-  run_program(${WORK}/cmake-build/${program}${EXTENSION})
-endforeach()
-
-# 2. pkg-config --cflags --libs reverse, and the C file compiled as C11.
-find_program(PKG_CONFIG NAMES pkg-config REQUIRED)
-set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
-run("pkg-config" ${PKG_CONFIG} --cflags --libs reverse)
-string(STRIP "${run_output}" flags)
-separate_arguments(flags UNIX_COMMAND "${flags}")
-run("pkg-config libdir" ${PKG_CONFIG} --variable=libdir reverse)
-string(STRIP "${run_output}" libdir)
-separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
-separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
-if(TOOLCHAIN)
-  # -static would make the linker skip the import library that -lReverse
-  # names, so the mingw run-times are linked in one by one instead.
-  set(link_flags -static-libgcc -static-libstdc++
-    -Wl,-Bstatic,--whole-archive,-lwinpthread,--no-whole-archive,-Bdynamic)
-else()
-  separate_arguments(link_flags UNIX_COMMAND "${LINK_FLAGS}")
-  list(APPEND link_flags -Wl,-rpath,${libdir})
-endif()
-run("compile consume.c with pkg-config" ${C_COMPILER} -std=c11 -pedantic-errors -Wall -Wextra -Werror ${c_flags}
-    ${CONSUMER_DIR}/consume.c ${flags} ${link_flags} -o ${WORK}/pc_consume_c${EXTENSION})
-run("compile consume.cpp with pkg-config" ${CXX_COMPILER} -std=c++17 -Wall -Wextra -Werror ${cxx_flags}
-    ${CONSUMER_DIR}/consume.cpp ${flags} ${link_flags} -o ${WORK}/pc_consume_cpp${EXTENSION})
-foreach(program pc_consume_c pc_consume_cpp)
-  run_program(${WORK}/${program}${EXTENSION})
-endforeach()
+check_consumers(${prefix} ${LIBDIR} ${WORK})

@@ -92,11 +92,11 @@ std::vector<Slot> Classify(const std::vector<int64_t> &sizes, int32_t w, int32_t
         return true;
     };
 
-    if (!expect(Request::MaskTable, 8 * int64_t{h})) return slots;
+    if (!expect(Request::MaskTable, RowTableBytes(h))) return slots;
     for (int32_t y = 0; y < h; ++y)
         if (!expect(Request::MaskRow, rowBytes)) return slots;
     if (!expect(Request::EdgeBlock, h * rowBytes)) return slots;
-    if (!expect(Request::EdgeTable, 8 * int64_t{h})) return slots;
+    if (!expect(Request::EdgeTable, RowTableBytes(h))) return slots;
     if (!expect(Request::SeedList, 8 * seeds)) return slots;
     if (!expect(Request::PointList, 8 * points)) return slots;
     while (slots.size() < sizes.size()) {

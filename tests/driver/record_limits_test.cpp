@@ -2,14 +2,15 @@
 // Records at the limits of their 32-bit fields, pages with one row or one
 // column, and an outline longer than the trace's point list.
 //
-// Sizes are formed in 64 bits: the mask's table is 8 * height bytes, each
+// Sizes are formed in 64 bits: the mask's table is a pointer per row, each
 // mask row width / 8 + 1, the seed list 8 * min(16 * maxRegions, what the
 // page can yield), the point list 8 * 4 * (width + height); a count that
 // leaves 32 bits is refused like an exhausted heap. Where the honest size
 // is too large to obtain here, the counting heap fails that one request,
-// and the size it was asked for shows that nothing wrapped. Every call is
-// handed a tiny guarded page, which the call must neither read past (the
-// asan preset catches that) nor change.
+// and the size it was asked for shows that nothing wrapped (with 32-bit
+// sizes, as in WebAssembly, a size of 4 GiB or more is refused instead).
+// Every call is handed a tiny guarded page, which the call must neither
+// read past (the asan preset catches that) nor change.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,7 +60,7 @@ TEST_P(RecordLimits, GiveTheirDefinedAnswerAndTouchNothing) {
     EXPECT_EQ(out.result, c.result);
     EXPECT_EQ(out.regionCount, c.countZeroed ? 0 : kPreset);
     EXPECT_EQ(HeapRequests(), c.requests);
-    EXPECT_EQ(LastRequestBytes(), c.lastBytes);
+    EXPECT_EQ(LastRequestBytes(), SizeOrRefused(c.lastBytes));
     EXPECT_EQ(HeapBlocksHeld(), 0);
     EXPECT_TRUE(out.recordIntact);
     EXPECT_TRUE(out.otherEntriesIntact);
@@ -91,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         // before it reads a page byte, so a failure here reads nothing.
         LimitCase{"WidthMaxOneRow", kInt32Max, 1, 1, 2, 4, false, 2, int64_t{1} << 28},
         // The tallest pages: a table of 2^31 - 1 pointers, asked for first.
-        LimitCase{"HeightMax", 0, kInt32Max, 1, 1, 4, false, 1, int64_t{8} * kInt32Max},
+        LimitCase{"HeightMax", 0, kInt32Max, 1, 1, 4, false, 1, RowTableBytes(kInt32Max)},
         LimitCase{"WidthAndHeightMax", kInt32Max, kInt32Max, kInt32Max, 1, 4, false, 1,
-                  int64_t{8} * kInt32Max},
+                  RowTableBytes(kInt32Max)},
         // The empty page with every limit: a seed list of 16 * maxRegions
         // entries, capped at the 0 the page can yield, even where that
         // product leaves 32 bits.

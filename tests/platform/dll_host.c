@@ -38,20 +38,7 @@ int main(int argc, char **argv) {
     ReverseVideoEntry entry;
     memcpy(&entry, &found, sizeof entry);
 
-    FILE *expected = fopen(argv[1], "r");
-    if (expected == NULL) {
-        perror(argv[1]);
-        FreeLibrary(library);
-        return 1;
-    }
-    const int failures = PageSetCheck(entry, expected);
-    fclose(expected);
+    const int status = PageSetCheckFile(entry, argv[1]);
     FreeLibrary(library);
-    if (failures != 0) {
-        fprintf(stderr, failures < 0 ? "%s: cannot be compared\n" : "%s: pages differ\n",
-                argv[1]);
-        return 1;
-    }
-    printf("every page agrees with %s\n", argv[1]);
-    return 0;
+    return status;
 }

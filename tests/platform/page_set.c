@@ -564,3 +564,19 @@ int PageSetCheck(ReverseVideoEntry entry, FILE *expected) {
     }
     return failures;
 }
+
+int PageSetCheckFile(ReverseVideoEntry entry, const char *path) {
+    FILE *expected = fopen(path, "r");
+    if (expected == NULL) {
+        perror(path);
+        return 1;
+    }
+    const int failures = PageSetCheck(entry, expected);
+    fclose(expected);
+    if (failures != 0) {
+        fprintf(stderr, failures < 0 ? "%s: cannot be compared\n" : "%s: pages differ\n", path);
+        return 1;
+    }
+    printf("every page agrees with %s\n", path);
+    return 0;
+}

@@ -44,4 +44,14 @@ int PageSetWrite(ReverseVideoEntry entry, FILE *out);
  */
 int PageSetCheck(ReverseVideoEntry entry, FILE *expected);
 
+/*
+ * PageSetCheckFile
+ *   Input:  entry, the ReverseVideo to run; path, a file made by
+ *           PageSetWrite.
+ *   Result: 0 when every page agrees (a line on stdout says so), 1 when
+ *           the file cannot be opened or read or a page differs (the
+ *           reasons are printed on stderr): a host program's exit status.
+ */
+int PageSetCheckFile(ReverseVideoEntry entry, const char *path);
+
 #endif /* REVERSE_TESTS_PLATFORM_PAGE_SET_H */

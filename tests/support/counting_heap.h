@@ -9,9 +9,23 @@
 #ifndef REVERSE_TESTS_SUPPORT_COUNTING_HEAP_H
 #define REVERSE_TESTS_SUPPORT_COUNTING_HEAP_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace reverse_test {
+
+// The size of a request of bytes (formed without overflow) as the heap
+// sees it: bytes where a size_t holds it, else -1, refused for size. On a
+// platform with 32-bit sizes (WebAssembly) that refuses every request of
+// 4 GiB or more.
+constexpr int64_t SizeOrRefused(int64_t bytes) {
+    return bytes >= 0 && static_cast<uint64_t>(bytes) > SIZE_MAX ? -1 : bytes;
+}
+
+// The bytes of a table of count row pointers.
+constexpr int64_t RowTableBytes(int64_t count) {
+    return static_cast<int64_t>(sizeof(uint8_t *)) * count;
+}
 
 // Starts counting afresh on this thread: request number failAt (counting
 // from 1) fails; 0 means no request fails.
