@@ -25,7 +25,9 @@ def sources() -> list[str]:
     if not (ROOT / "include" / "reverse.h").is_file():
         raise SystemExit(f"reverse.h not found under {ROOT}: build from a checkout "
                          "of the repository (python/ inside it)")
-    return [str(path) for path in found]
+    # setuptools takes source paths relative to this folder only (it
+    # refuses absolute ones when it lists the package's files).
+    return [os.path.relpath(path, HERE) for path in found]
 
 
 extension = Extension(

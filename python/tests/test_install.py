@@ -8,8 +8,10 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import zipfile
 from pathlib import Path
+from typing import Iterator
 
 import pytest
 
@@ -30,14 +32,20 @@ print([tuple(block) for block in result.blocks])
 
 
 @pytest.fixture(scope="module")
-def work() -> Path:
-    root = Path(os.environ.get("REVERSE_TEST_WORK", "/tmp/reverse-video-tests")) / "install"
-    shutil.rmtree(root, ignore_errors=True)
-    # A copy of the sources, so that the builds leave nothing in the checkout.
-    for part in TREE_PARTS:
-        shutil.copytree(SOURCE_DIR / part, root / "tree" / part,
-                        ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__"))
-    return root
+def work() -> Iterator[Path]:
+    # A copy of the sources, so that the builds leave nothing in the
+    # checkout. It lies outside any git checkout, as a user's unpacked
+    # source tree may: setuptools lists a package's files differently
+    # inside an ignored folder of a checkout (such as the build folder),
+    # and that once hid a build that failed everywhere else.
+    root = Path(tempfile.mkdtemp(prefix="reverse-video-install-"))
+    try:
+        for part in TREE_PARTS:
+            shutil.copytree(SOURCE_DIR / part, root / "tree" / part,
+                            ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__"))
+        yield root
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
 
 
 def _environment() -> dict[str, str]:
