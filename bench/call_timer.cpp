@@ -50,16 +50,13 @@ bool ParsePage(const std::string &name, PageKind *kind, int32_t *dpi) {
     } else {
         return false;
     }
-    if (kindName == "blank") {
-        *kind = PageKind::kBlank;
-    } else if (kindName == "text") {
-        *kind = PageKind::kText;
-    } else if (kindName == "blocks") {
-        *kind = PageKind::kBlocks;
-    } else {
-        return false;
+    for (const PageKind known : reverse_bench::kPageKinds) {
+        if (kindName == reverse_bench::KindName(known)) {
+            *kind = known;
+            return true;
+        }
     }
-    return true;
+    return false;
 }
 
 bool WritePbm(const BenchPage &page, const char *path) {
@@ -73,8 +70,9 @@ bool WritePbm(const BenchPage &page, const char *path) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: call_timer [--page 300dpi|600dpi/blank|text|blocks] [--calls N] "
-                 "[--write-page FILE.pbm]\n");
+                 "usage: call_timer [--page 300dpi|600dpi/KIND] [--calls N] "
+                 "[--write-page FILE.pbm]\n"
+                 "KIND: blank, text, blocks, speckled, halftone, curved or border\n");
     return 2;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // reverse_bench.cpp - how long ReverseVideo and each of its stages take on
-// A4 pages at 300 and 600 dpi, against two baselines on the same page: a
-// memcpy of the page's bytes (the memory-speed floor) and the plain
-// per-pixel form of the same code (tests/reference).
+// A4 pages at 300 and 600 dpi, clean and scan-like (page_generator.h),
+// against two baselines on the same page: a memcpy of the page's bytes
+// (the memory-speed floor) and the plain per-pixel form of the same code
+// (tests/reference).
 //
 // Benchmarks are named stage/implementation/page, e.g.
 // whole_call/library/300dpi/blocks or closing/per_pixel/600dpi/text, and
@@ -11,16 +12,26 @@
 // iteration, made while the timer is paused, so the copy is not counted.
 // After the run a table lists, for each page and stage, the median (or the
 // single) real time of the library and of the per-pixel form, their
-// ratio, and the library's time as a multiple of the page's memcpy.
+// ratio, and the library's time as a multiple of the page's memcpy; for
+// the trace, the outline points traced and the time per point.
+//
+// The whole call is also timed as a host that uses its heap between
+// calls would see it (whole_call_used_heap): before every call, with the
+// timer paused, other work obtains and releases blocks of many sizes and
+// keeps some of them until the next round, as an OCR engine does with
+// its own data. The call's requests then meet a heap whose free memory
+// has been merged, handed back to the system or cut up.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap/row_bitmap.h"
@@ -106,6 +117,10 @@ struct Prepared {
     MaskBitmap outlines;      // after edge extraction
     std::vector<PixelPoint> seeds;
     std::vector<Block> blocks;
+    // Every non-empty trace of the region loop, as the frame test gets
+    // it: the list and the count it is given.
+    std::vector<std::vector<PixelPoint>> traces;
+    int64_t pointsTraced = 0;  // recorded points of all traces
     int32_t blocksFound = 0;
     int32_t pointCapacity = 0;
 
@@ -121,7 +136,8 @@ struct Prepared {
 // are rewritten in the page as the driver does.
 std::vector<Block> RegionLoop(const Stages &stages, uint8_t *const *mask, BenchPage &page,
                               const std::vector<PixelPoint> &seeds,
-                              std::vector<PixelPoint> &points, bool invert) {
+                              std::vector<PixelPoint> &points, bool invert,
+                              std::vector<std::vector<PixelPoint>> *traces = nullptr) {
     std::vector<Block> accepted;
     const auto capacity = static_cast<int32_t>(points.size());
     for (const PixelPoint seed : seeds) {
@@ -134,6 +150,8 @@ std::vector<Block> RegionLoop(const Stages &stages, uint8_t *const *mask, BenchP
         const int32_t recorded = &stages == &kLibrary ? traced - 1
                                                       : ref::TracedLength(points.data(), capacity);
         const int32_t tested = recorded - 1;
+        if (traces != nullptr)
+            traces->emplace_back(points.begin(), points.begin() + recorded);
         int32_t frame = 0;
         if (stages.isFrame(points.data(), tested, page.width, page.height, &frame) != 0) break;
         if (frame != 1) continue;
@@ -167,7 +185,8 @@ std::unique_ptr<Prepared> Prepare(PageKind kind, int32_t dpi) {
     MaskBitmap mask(p.outlines);
     BenchPage page = CopyPage(p.page);
     std::vector<PixelPoint> points(static_cast<size_t>(p.pointCapacity));
-    p.blocks = RegionLoop(kPerPixel, mask.rows.data(), page, p.seeds, points, true);
+    p.blocks = RegionLoop(kPerPixel, mask.rows.data(), page, p.seeds, points, true, &p.traces);
+    for (const auto &trace : p.traces) p.pointsTraced += static_cast<int64_t>(trace.size());
 
     // The whole call must find exactly the blocks drawn.
     BenchPage check = CopyPage(p.page);
@@ -219,7 +238,53 @@ void Memcpy(benchmark::State &state, PageKind kind, int32_t dpi) {
                             static_cast<int64_t>(p.page.bytes.size()));
 }
 
-void WholeCall(benchmark::State &state, const Stages *stages, PageKind kind, int32_t dpi) {
+// Other work on the heap between two calls: blocks of 16 bytes to 64
+// kilobytes, about 8 MB in all, obtained and written, then released in a
+// shuffled order but for one in sixteen, which is kept until the next
+// round (the longer-lived data of the host).
+class HeapChurn {
+public:
+    void Run() {
+        for (void *block : kept_) std::free(block);
+        kept_.clear();
+        std::vector<void *> blocks;
+        size_t total = 0;
+        while (total < (size_t{8} << 20)) {
+            const size_t bytes = size_t{16} << (Next() % 13);
+            void *block = std::malloc(bytes);
+            if (block == nullptr) break;
+            std::memset(block, static_cast<int>(Next() & 0xFF), bytes);
+            blocks.push_back(block);
+            total += bytes;
+        }
+        for (size_t i = blocks.size(); i > 1; --i) std::swap(blocks[i - 1], blocks[Next() % i]);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (i % 16 == 0)
+                kept_.push_back(blocks[i]);
+            else
+                std::free(blocks[i]);
+        }
+    }
+    HeapChurn() = default;
+    HeapChurn(const HeapChurn &) = delete;
+    HeapChurn &operator=(const HeapChurn &) = delete;
+    ~HeapChurn() {
+        for (void *block : kept_) std::free(block);
+    }
+
+private:
+    uint32_t Next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+    std::vector<void *> kept_;
+    uint32_t state_ = 1;
+};
+
+// Times the whole call on a fresh copy of the page; with churn, other
+// work uses the heap before every call.
+void TimeWholeCall(benchmark::State &state, const Stages *stages, PageKind kind, int32_t dpi,
+                   HeapChurn *churn) {
     Prepared &p = PageFor(kind, dpi);
     if (!CheckBlocks(state, p)) return;
     BenchPage page = CopyPage(p.page);
@@ -228,6 +293,7 @@ void WholeCall(benchmark::State &state, const Stages *stages, PageKind kind, int
     for (auto _ : state) {
         state.PauseTiming();
         CopyBytes(page, p.page);
+        if (churn != nullptr) churn->Run();
         ReverseVideoPage record{};
         record.width = page.width;
         record.height = page.height;
@@ -240,6 +306,16 @@ void WholeCall(benchmark::State &state, const Stages *stages, PageKind kind, int
         found = record.regionCount;
     }
     state.counters["blocks"] = found;
+}
+
+void WholeCall(benchmark::State &state, const Stages *stages, PageKind kind, int32_t dpi) {
+    TimeWholeCall(state, stages, kind, dpi, nullptr);
+}
+
+void WholeCallUsedHeap(benchmark::State &state, const Stages *stages, PageKind kind,
+                       int32_t dpi) {
+    HeapChurn churn;
+    TimeWholeCall(state, stages, kind, dpi, &churn);
 }
 
 void ComplementCopy(benchmark::State &state, const Stages *stages, PageKind kind, int32_t dpi) {
@@ -313,6 +389,49 @@ void TraceAndTest(benchmark::State &state, const Stages *stages, PageKind kind, 
     state.counters["blocks"] = static_cast<double>(accepted);
 }
 
+// The traces alone, seed after seed on a fresh copy of the outline mask:
+// the points that the region loop records, and the time per point.
+void Trace(benchmark::State &state, const Stages *stages, PageKind kind, int32_t dpi) {
+    Prepared &p = PageFor(kind, dpi);
+    MaskBitmap mask(p.outlines);
+    std::vector<PixelPoint> points(static_cast<size_t>(p.pointCapacity));
+    int64_t traced = 0;
+    for (auto _ : state) {
+        if (!p.seeds.empty()) {
+            state.PauseTiming();
+            mask.CopyFrom(p.outlines);
+            state.ResumeTiming();
+        }
+        traced = 0;
+        for (const PixelPoint seed : p.seeds) {
+            int32_t count = 0;
+            stages->trace(mask.rows.data(), p.page.width, p.page.height, seed, points.data(),
+                          p.pointCapacity, &count);
+            traced += count > 0 ? count - 1 : 0;
+        }
+        benchmark::DoNotOptimize(traced);
+    }
+    state.counters["points"] = static_cast<double>(traced);
+    state.counters["traces"] = static_cast<double>(p.traces.size());
+}
+
+// The frame test on every trace's list, with the count the driver gives.
+void FrameTest(benchmark::State &state, const Stages *stages, PageKind kind, int32_t dpi) {
+    Prepared &p = PageFor(kind, dpi);
+    int32_t frames = 0;
+    for (auto _ : state) {
+        frames = 0;
+        for (const auto &trace : p.traces) {
+            int32_t isFrame = 0;
+            stages->isFrame(trace.data(), static_cast<int32_t>(trace.size()) - 1, p.page.width,
+                            p.page.height, &isFrame);
+            frames += isFrame;
+        }
+        benchmark::DoNotOptimize(frames);
+    }
+    state.counters["frames"] = frames;
+}
+
 void Inversion(benchmark::State &state, const Stages *stages, PageKind kind, int32_t dpi) {
     Prepared &p = PageFor(kind, dpi);
     if (!CheckBlocks(state, p)) return;
@@ -335,33 +454,42 @@ using StageBenchmark = void (*)(benchmark::State &, const Stages *, PageKind, in
 struct StageEntry {
     const char *name;
     StageBenchmark run;
-    bool needsBlocks;  // only timed on the page with blocks
+    bool needsBlocks;   // only timed on pages with blocks
+    bool libraryOnly;   // no per-pixel counterpart
 };
 
 const StageEntry kStageEntries[] = {
-    {"whole_call", WholeCall, false},
-    {"complement_copy", ComplementCopy, false},
-    {"closing", Closing, false},
-    {"edge_extraction", EdgeExtraction, false},
-    {"seed_search", SeedSearch, false},
-    {"trace_and_test", TraceAndTest, false},
-    {"inversion", Inversion, true},
+    {"whole_call", WholeCall, false, false},
+    {"whole_call_used_heap", WholeCallUsedHeap, false, true},
+    {"complement_copy", ComplementCopy, false, false},
+    {"closing", Closing, false, false},
+    {"edge_extraction", EdgeExtraction, false, false},
+    {"seed_search", SeedSearch, false, false},
+    {"trace", Trace, false, false},
+    {"frame_test", FrameTest, false, false},
+    {"trace_and_test", TraceAndTest, false, false},
+    {"inversion", Inversion, true, false},
 };
 
-const char *KindName(PageKind kind) {
-    return kind == PageKind::kBlank ? "blank" : kind == PageKind::kText ? "text" : "blocks";
+const int32_t kResolutions[] = {300, 600};
+
+std::string PageName(PageKind kind, int32_t dpi) {
+    return std::to_string(dpi) + "dpi/" + KindName(kind);
 }
 
 void RegisterAll() {
-    for (const int32_t dpi : {300, 600}) {
-        for (const PageKind kind : {PageKind::kBlank, PageKind::kText, PageKind::kBlocks}) {
-            const std::string page = std::to_string(dpi) + "dpi/" + KindName(kind);
+    for (const int32_t dpi : kResolutions) {
+        for (const PageKind kind : kPageKinds) {
+            const std::string page = PageName(kind, dpi);
+            const bool hasBlocks = kind == PageKind::kBlocks || kind == PageKind::kSpeckled ||
+                                   kind == PageKind::kHalftone;
             benchmark::RegisterBenchmark(("memcpy/" + page).c_str(), Memcpy, kind, dpi)
                 ->Unit(benchmark::kMicrosecond)
                 ->UseRealTime();
             for (const StageEntry &entry : kStageEntries) {
-                if (entry.needsBlocks && kind != PageKind::kBlocks) continue;
+                if (entry.needsBlocks && !hasBlocks) continue;
                 for (const Stages *stages : {&kLibrary, &kPerPixel}) {
+                    if (entry.libraryOnly && stages != &kLibrary) continue;
                     const std::string name =
                         std::string(entry.name) + "/" + stages->name + "/" + page;
                     benchmark::RegisterBenchmark(name.c_str(), entry.run, stages, kind, dpi)
@@ -390,6 +518,8 @@ public:
                 if (run.aggregate_name == "median") medians_[name] = Microseconds(run);
             } else {
                 singles_[name] = Microseconds(run);
+                const auto points = run.counters.find("points");
+                if (points != run.counters.end()) points_[name] = points->second.value;
             }
         }
     }
@@ -398,29 +528,37 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\nSummary (real time, %s; x memcpy = library time / memcpy time)\n",
                     medians_.empty() ? "single runs" : "medians");
-        std::printf("%-14s %-16s %12s %12s %10s %10s\n", "page", "stage", "library us",
+        std::printf("%-16s %-20s %12s %12s %10s %10s\n", "page", "stage", "library us",
                     "per-pixel us", "speed-up", "x memcpy");
-        for (const int32_t dpi : {300, 600}) {
-            for (const char *kind : {"blank", "text", "blocks"}) {
-                const std::string page = std::to_string(dpi) + "dpi/" + kind;
+        for (const int32_t dpi : kResolutions) {
+            for (const PageKind kind : kPageKinds) {
+                const std::string page = PageName(kind, dpi);
                 const double copy = Time("memcpy/" + page);
-                if (copy > 0) std::printf("%-14s %-16s %12.2f\n", page.c_str(), "memcpy", copy);
+                if (copy > 0) std::printf("%-16s %-20s %12.2f\n", page.c_str(), "memcpy", copy);
                 for (const StageEntry &entry : kStageEntries) {
-                    const double fast = Time(std::string(entry.name) + "/library/" + page);
+                    const std::string fastName = std::string(entry.name) + "/library/" + page;
+                    const double fast = Time(fastName);
                     const double slow = Time(std::string(entry.name) + "/per_pixel/" + page);
                     if (fast <= 0 && slow <= 0) continue;
-                    std::printf("%-14s %-16s %12.2f %12.2f", page.c_str(), entry.name, fast, slow);
-                    if (fast > 0 && slow > 0) std::printf(" %9.1fx", slow / fast);
+                    std::printf("%-16s %-20s %12.2f %12.2f", page.c_str(), entry.name, fast, slow);
+                    if (fast > 0 && slow > 0)
+                        std::printf(" %9.1fx", slow / fast);
+                    else
+                        std::printf(" %10s", "");
                     if (fast > 0 && copy > 0) std::printf(" %9.1fx", fast / copy);
+                    const auto points = points_.find(fastName);
+                    if (points != points_.end() && points->second > 0)
+                        std::printf("   %.0f points, %.2f ns/point", points->second,
+                                    fast * 1000 / points->second);
                     std::printf("\n");
                 }
             }
         }
-        for (const char *kind : {"blank", "text", "blocks"}) {
-            const double at300 = Time(std::string("whole_call/library/300dpi/") + kind);
-            const double at600 = Time(std::string("whole_call/library/600dpi/") + kind);
+        for (const PageKind kind : kPageKinds) {
+            const double at300 = Time(std::string("whole_call/library/") + PageName(kind, 300));
+            const double at600 = Time(std::string("whole_call/library/") + PageName(kind, 600));
             if (at300 > 0 && at600 > 0)
-                std::printf("whole call, %s: 600 dpi / (4 x 300 dpi) = %.2f\n", kind,
+                std::printf("whole call, %s: 600 dpi / (4 x 300 dpi) = %.2f\n", KindName(kind),
                             at600 / (4 * at300));
         }
     }
@@ -438,6 +576,7 @@ private:
 
     std::map<std::string, double> medians_;
     std::map<std::string, double> singles_;
+    std::map<std::string, double> points_;  // the trace's points, from any single run
 };
 
 }  // namespace

@@ -10,10 +10,12 @@
 // made paper, each over the span of its neighbour one line inward: those
 // lines hold the ragged edge of the ground, which would otherwise come
 // out as stray ink.
+#include <algorithm>
 #include <cstdint>
 
 #include "bitmap/heap.h"
 #include "bitmap/row_bitmap.h"
+#include "bitmap/row_words.h"
 #include "correct/correct.h"
 #include "detect/detect.h"
 
@@ -31,33 +33,185 @@ bool HasSpan(const int32_t *starts, const int32_t *ends, int32_t first,
     return line >= first && line <= last && starts[line] <= ends[line];
 }
 
+// By columns, the spans of a block's columns each lie in one column and
+// run down many rows, and next to a ragged rim no two neighbouring spans
+// are alike. The columns are therefore worked 64 at a time, one 64-bit
+// word of every row that a span of them reaches, from the top down: a
+// column's bit is flipped (or cleared) from the row where its span starts
+// to the one where it ends, and, when inverting, cleared in the row just
+// above and the one just below. Every operation touches only its own
+// column's pixels, and those of one column are distinct, so the order in
+// which the columns are worked changes nothing.
+
+constexpr int32_t kWordColumns = 64;
+
+// The columns of a word whose span starts (or ends) in each row of a
+// stretch of rows: bit masks in pixel order, one for each row from
+// `first` on. A rim's rows wander little from column to column, so the
+// stretch is short; when it is longer than the table holds, the rows are
+// kept as a sorted list of (row, column) keys instead.
+struct RowEvents {
+    int32_t first = 0;
+    int32_t rows = 0;                 // table entries in use, or 0 for the list
+    uint64_t table[kWordColumns];     // table[r]: columns of row first + r
+    uint64_t keys[kWordColumns];      // the list: row << 6 | place, sorted
+    int32_t count = 0;
+    int32_t next = 0;                 // the list's first key not yet taken
+
+    // Row and place of each of count columns.
+    void Build(const int32_t *row, const int32_t *place, int32_t n) {
+        int32_t low = row[0];
+        int32_t high = row[0];
+        for (int32_t i = 1; i < n; ++i) {
+            low = std::min(low, row[i]);
+            high = std::max(high, row[i]);
+        }
+        first = low;
+        count = n;
+        next = 0;
+        if (high - low < kWordColumns) {
+            rows = high - low + 1;
+            for (int32_t r = 0; r < rows; ++r) table[r] = 0;
+            for (int32_t i = 0; i < n; ++i) table[row[i] - low] |= Bit(place[i]);
+            return;
+        }
+        rows = 0;
+        for (int32_t i = 0; i < n; ++i)
+            keys[i] = static_cast<uint64_t>(row[i]) << 6 | static_cast<uint64_t>(place[i]);
+        // Insertion sort: the keys come nearly in order.
+        for (int32_t i = 1; i < n; ++i) {
+            const uint64_t key = keys[i];
+            int32_t j = i;
+            for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+            keys[j] = key;
+        }
+    }
+    static uint64_t Bit(int32_t place) { return (uint64_t{1} << 63) >> place; }
+    int32_t Last() const {
+        return rows > 0 ? first + rows - 1 : static_cast<int32_t>(keys[count - 1] >> 6);
+    }
+    // The columns of row y; rows must be asked for in increasing order.
+    uint64_t At(int32_t y) {
+        if (rows > 0) return y >= first && y < first + rows ? table[y - first] : 0;
+        uint64_t bits = 0;
+        for (; next < count && static_cast<int32_t>(keys[next] >> 6) == y; ++next)
+            bits |= Bit(static_cast<int32_t>(keys[next] & 63));
+        return bits;
+    }
+    // The first row after y with a column, or INT32_MAX.
+    int32_t After(int32_t y) const {
+        if (rows > 0) {
+            for (int32_t r = y + 1 - first < 0 ? 0 : y + 1 - first; r < rows; ++r)
+                if (table[r] != 0) return first + r;
+            return INT32_MAX;
+        }
+        for (int32_t k = next; k < count; ++k)
+            if (static_cast<int32_t>(keys[k] >> 6) > y) return static_cast<int32_t>(keys[k] >> 6);
+        return INT32_MAX;
+    }
+};
+
+// The spans of columns firstColumn..lastColumn (at most 64, all in one
+// word of the rows, pixel order) as given by spanOf(column, &top,
+// &bottom), which returns false for a column without one. With invert
+// each span is flipped and the pixels next to its ends made paper;
+// otherwise each span is made paper. The rows are walked from the first
+// span's start to the last one's end; between the rows where a span
+// starts or ends every row is worked alike.
+template <typename SpanOf>
+void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t firstColumn,
+                    int32_t lastColumn, bool invert, const SpanOf &spanOf) {
+    int32_t tops[kWordColumns];
+    int32_t afters[kWordColumns];  // the first row after each span
+    int32_t places[kWordColumns];
+    const int32_t wordStart = firstColumn / kWordColumns * kWordColumns;
+    int32_t spans = 0;
+    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+        int32_t top = 0;
+        int32_t bottom = 0;
+        if (!spanOf(column, &top, &bottom)) continue;
+        tops[spans] = top;
+        afters[spans] = bottom + 1;
+        places[spans] = column - wordStart;
+        ++spans;
+    }
+    if (spans == 0) return;
+    RowEvents starts;
+    RowEvents ends;
+    starts.Build(tops, places, spans);
+    ends.Build(afters, places, spans);
+    const int32_t rowBytes = RowBytes(width);
+    const int32_t at = wordStart / 8;
+    const int32_t bytes = rowBytes - at < kWordBytes ? rowBytes - at : kWordBytes;
+    const int32_t firstRow = invert && starts.first > 0 ? starts.first - 1 : starts.first;
+    const int32_t lastRow = std::min(ends.Last() - (invert ? 0 : 1), height - 1);
+    uint64_t inside = 0;  // columns within their span
+    uint64_t startingNext = starts.At(firstRow);
+    int32_t y = firstRow;
+    while (y <= lastRow) {
+        const uint64_t ending = ends.At(y);
+        const uint64_t starting = startingNext;
+        startingNext = starts.At(y + 1);
+        inside = (inside & ~ending) | starting;
+        // Inverting, the pixels below and above a span are made paper.
+        const uint64_t clear = invert ? ending | startingNext : inside;
+        const uint64_t flip = invert ? inside : 0;
+        if ((clear | flip) != 0) {
+            uint8_t *const row = page[y];
+            StorePixelWord(row, at, bytes, (LoadPixelWord(row, at, bytes) & ~clear) ^ flip);
+        }
+        // The rows before the next start or end, and before the row above
+        // a start, are worked alike.
+        int32_t alike = std::min(lastRow, ends.After(y) - 1);
+        if (startingNext == 0) alike = std::min(alike, starts.After(y + 1) - 2);
+        else alike = y;
+        ++y;
+        if (y > alike) continue;
+        if (inside != 0) {
+            const uint64_t keep = invert ? ~uint64_t{0} : ~inside;
+            for (; y <= alike; ++y) {
+                uint8_t *const row = page[y];
+                StorePixelWord(row, at, bytes, (LoadPixelWord(row, at, bytes) & keep) ^ flip);
+            }
+        }
+        y = alike + 1;
+        startingNext = starts.At(y);
+    }
+}
+
+// WorkColumnWord on columns first..last, a word at a time; columns
+// outside the page, which never have a span, are passed over.
+template <typename SpanOf>
+void WorkColumns(uint8_t *const *page, int32_t width, int32_t height, int32_t first,
+                 int32_t last, bool invert, const SpanOf &spanOf) {
+    last = std::min(last, width - 1);
+    for (int32_t column = std::max(first, 0); column <= last;) {
+        const int32_t wordLast = std::min(last, (column / 64 + 1) * 64 - 1);
+        WorkColumnWord(page, width, height, column, wordLast, invert, spanOf);
+        column = wordLast + 1;
+    }
+}
+
 // Lines from to to (inclusive, inside the page) each cleared over the
 // span of the line one step inward (step +1 or -1), when that has one.
-// By columns, neighbouring lines whose inward spans are the same are
-// cleared together, a range of columns in each row of the span; the
-// wipes only clear, so the grouping changes nothing.
-void WipeLines(uint8_t *const *page, bool byColumns, const int32_t *starts, const int32_t *ends,
-               int32_t first, int32_t last, int32_t from, int32_t to, int32_t step) {
-    int32_t line = from;
-    while (line <= to) {
+void WipeLines(uint8_t *const *page, int32_t width, int32_t height, bool byColumns,
+               const int32_t *starts, const int32_t *ends, int32_t first, int32_t last,
+               int32_t from, int32_t to, int32_t step) {
+    if (byColumns) {
+        WorkColumns(page, width, height, from, to, false,
+                    [&](int32_t column, int32_t *top, int32_t *bottom) {
+                        const int32_t inward = column + step;
+                        if (!HasSpan(starts, ends, first, last, inward)) return false;
+                        *top = starts[inward];
+                        *bottom = ends[inward];
+                        return true;
+                    });
+        return;
+    }
+    for (int32_t line = from; line <= to; ++line) {
         const int32_t inward = line + step;
-        if (!HasSpan(starts, ends, first, last, inward)) {
-            ++line;
-            continue;
-        }
-        const int32_t start = starts[inward];
-        const int32_t end = ends[inward];
-        if (!byColumns) {
-            ClearPixelRange(page[line], start, end);
-            ++line;
-            continue;
-        }
-        int32_t groupEnd = line;
-        while (groupEnd + 1 <= to && HasSpan(starts, ends, first, last, groupEnd + 1 + step) &&
-               starts[groupEnd + 1 + step] == start && ends[groupEnd + 1 + step] == end)
-            ++groupEnd;
-        for (int32_t y = start; y <= end; ++y) ClearPixelRange(page[y], line, groupEnd);
-        line = groupEnd + 1;
+        if (HasSpan(starts, ends, first, last, inward))
+            ClearPixelRange(page[line], starts[inward], ends[inward]);
     }
 }
 
@@ -86,27 +240,41 @@ void TakePoints(const PixelPoint *points, int32_t count, const RegionBox &box, i
     }
 }
 
-// The main pass by columns. Neighbouring columns with the same span are
-// taken together, so that each row of the group is worked with one range
-// of whole bytes: a block's columns mostly share their span.
-void InvertColumns(uint8_t *const *page, int32_t height, const int32_t *starts,
+// The main pass by columns. Where a long stretch of neighbouring columns
+// shares one span, as along a clean rim, each row of the span is worked
+// across the stretch with one range of whole bytes; the other columns go
+// a word at a time.
+constexpr int32_t kLongStretch = 64;
+
+void InvertColumns(uint8_t *const *page, int32_t width, int32_t height, const int32_t *starts,
                    const int32_t *ends, int32_t first, int32_t last) {
+    const auto spanOf = [&](int32_t column, int32_t *top, int32_t *bottom) {
+        if (starts[column] > ends[column]) return false;
+        *top = starts[column];
+        *bottom = ends[column];
+        return true;
+    };
+    int32_t unworked = first;  // the first column not yet worked
     int32_t column = first;
     while (column <= last) {
-        if (!HasSpan(starts, ends, first, last, column)) {
-            ++column;
+        int32_t stretchEnd = column;
+        while (stretchEnd + 1 <= last && starts[stretchEnd + 1] == starts[column] &&
+               ends[stretchEnd + 1] == ends[column])
+            ++stretchEnd;
+        if (stretchEnd - column + 1 < kLongStretch || starts[column] > ends[column]) {
+            column = stretchEnd + 1;
             continue;
         }
+        WorkColumns(page, width, height, unworked, column - 1, true, spanOf);
         const int32_t top = starts[column];
         const int32_t bottom = ends[column];
-        int32_t groupEnd = column;
-        while (groupEnd + 1 <= last && starts[groupEnd + 1] == top && ends[groupEnd + 1] == bottom)
-            ++groupEnd;
-        if (top > 0) ClearPixelRange(page[top - 1], column, groupEnd);
-        if (bottom < height - 1) ClearPixelRange(page[bottom + 1], column, groupEnd);
-        for (int32_t y = top; y <= bottom; ++y) FlipPixelRange(page[y], column, groupEnd);
-        column = groupEnd + 1;
+        if (top > 0) ClearPixelRange(page[top - 1], column, stretchEnd);
+        if (bottom < height - 1) ClearPixelRange(page[bottom + 1], column, stretchEnd);
+        for (int32_t y = top; y <= bottom; ++y) FlipPixelRange(page[y], column, stretchEnd);
+        column = stretchEnd + 1;
+        unworked = column;
     }
+    WorkColumns(page, width, height, unworked, last, true, spanOf);
 }
 
 }  // namespace
@@ -158,7 +326,7 @@ int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
     // so the lines can be worked in any grouping; only the wipes must come
     // after the whole main pass.
     if (byColumns) {
-        InvertColumns(page, height, starts, ends, first, last);
+        InvertColumns(page, width, height, starts, ends, first, last);
     } else {
         for (int32_t line = first; line <= last; ++line) {
             if (!HasSpan(starts, ends, first, last, line)) continue;
@@ -171,10 +339,10 @@ int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
     // Leading wipe: lines first - 1 to first + 9, each over the span of the
     // next line inward; trailing wipe: lines last - 9 to last + 1, each over
     // the span of the previous line inward.
-    WipeLines(page, byColumns, starts, ends, first, last, first > 0 ? first - 1 : 0,
-              first + kWipedLines - 1, 1);
-    WipeLines(page, byColumns, starts, ends, first, last, last - kWipedLines + 1,
-              last + 1 < lineCount ? last + 1 : lineCount - 1, -1);
+    WipeLines(page, width, height, byColumns, starts, ends, first, last,
+              first > 0 ? first - 1 : 0, first + kWipedLines - 1, 1);
+    WipeLines(page, width, height, byColumns, starts, ends, first, last,
+              last - kWipedLines + 1, last + 1 < lineCount ? last + 1 : lineCount - 1, -1);
 
     ReleaseBlock(ends);
     ReleaseBlock(starts);

@@ -108,11 +108,35 @@ REVERSE_INLINE bool VisitInterior(uint8_t *const *mask, uint32_t innerColumns,
     return true;
 }
 
+// Examines the point at in, on the mask's border, with room for four more
+// entries at out: each neighbour that lies inside the mask, in the order
+// above, right, below, left, queuing the clear ones; returns the new end
+// of the queue. An outline that runs along the page's edge (a block or a
+// scanner's border flush with it) is traced here for its whole length.
+REVERSE_NOT_INLINE PixelPoint *VisitBorder(uint8_t *const *mask, int32_t width, int32_t height,
+                                           const PixelPoint *in, PixelPoint *out) {
+    uint64_t point;
+    std::memcpy(&point, in, sizeof point);
+    const auto x = static_cast<int32_t>(point >> kXShift);
+    const auto y = static_cast<int32_t>(point >> kYShift);
+    const auto byte = static_cast<size_t>(x >> 3);
+    const uint32_t bit = 0x80u >> (x & 7);
+    if (y >= 1) out = Take(mask[y - 1] + byte, bit, point - kRow, out);
+    if (x + 1 < width)
+        out = Take(mask[y] + static_cast<size_t>((x + 1) >> 3), 0x80u >> ((x + 1) & 7),
+                   point + kColumn, out);
+    if (y + 1 < height) out = Take(mask[y + 1] + byte, bit, point + kRow, out);
+    if (x >= 1)
+        out = Take(mask[y] + static_cast<size_t>((x - 1) >> 3), 0x80u >> ((x - 1) & 7),
+                   point - kColumn, out);
+    return out;
+}
+
 // Examines the four neighbours of p, each only when it lies inside the
 // mask, and queues the clear ones at out while out < queueEnd; a clear
 // neighbour found when the queue is full is set all the same. Returns the
-// new end of the queue. This serves the points on the mask's border and
-// those examined when the queue may be short of room.
+// new end of the queue. This serves the points examined when the queue
+// may be short of room.
 REVERSE_NOT_INLINE PixelPoint *VisitChecked(uint8_t *const *mask, int32_t width, int32_t height,
                                             PixelPoint p, PixelPoint *out,
                                             const PixelPoint *queueEnd) {
@@ -138,7 +162,8 @@ struct QueueSpan {
 // Works the queue from in on while it holds points and has room for four
 // more entries at out (out <= lastRoom); returns where it stopped. Points
 // away from the border are worked by VisitInterior, without the bounds
-// and room tests of each neighbour; the tests of the pixels stay
+// and room tests of each neighbour, those on it by VisitBorder, without
+// the room tests; the tests of the pixels stay
 // branches: the next point to examine is usually one found a moment
 // before, and predicting the tests lets its work start before they are
 // resolved. A width or height below 3 leaves no interior (the unsigned
@@ -154,13 +179,12 @@ REVERSE_NOT_INLINE QueueSpan VisitWithRoom(uint8_t *const *mask, int32_t width, 
                                            PixelPoint *out) {
     const auto innerColumns = static_cast<uint32_t>(width - 2);
     const auto innerRows = static_cast<uint32_t>(height - 2);
-    const PixelPoint *const queueEnd = lastRoom + 4;
     while (in != out && out <= lastRoom) {
         if (!VisitInterior(mask, innerColumns, innerRows, &in, &out))
-            out = VisitChecked(mask, width, height, *in++, out, queueEnd);
+            out = VisitBorder(mask, width, height, in++, out);
         if (in == out || out > lastRoom) break;
         if (!VisitInterior(mask, innerColumns, innerRows, &in, &out))
-            out = VisitChecked(mask, width, height, *in++, out, queueEnd);
+            out = VisitBorder(mask, width, height, in++, out);
     }
     return QueueSpan{in, out};
 }

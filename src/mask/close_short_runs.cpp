@@ -283,8 +283,15 @@ REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
 
 // The column pass works strips of up to this many bytes of each row
 // (4096 pixels), a strip at a time from the top row down, in vectors of
-// 16 bytes, or of 32 where the processor has AVX2.
+// 16 bytes, or of 32 where the processor has AVX2. Within a strip it
+// works blocks of kBlockRows rows, and each vector of the strip down the
+// whole block before the next: what a vector's columns carry from row to
+// row then stays in registers for the block, where kept from row to row
+// across the strip it would be stored and loaded again at every step.
+// The rows of a block and the 9 above it (about 20 kilobytes) stay in
+// the first-level cache while the vectors of the strip go through them.
 constexpr int32_t kStripBytes = 512;
+constexpr int32_t kBlockRows = 32;
 
 // The first count bytes at `at` (1 to the vector's size); the rest read
 // as set.
@@ -306,34 +313,44 @@ REVERSE_INLINE void StoreBytes(uint8_t *at, int32_t count, const Vector &v) {
     }
 }
 
-// What the column pass keeps of the rows above the one loaded, for each
-// vector of a strip; the rings are indexed by row modulo their length.
+// What the column pass carries down the columns of one vector, after the
+// step that loaded row r - 1 (the step on row r loads row r and writes
+// row r - 9, whose fate is then known). Index 0 of each array is the
+// newest entry.
+template <typename Vector>
+struct ColumnCarry {
+    Vector clear1;      // row r - 1 clear
+    Vector clear2[2];   // rows r - 2 to r - 1 clear, then r - 3 to r - 2
+    Vector clear4[4];   // rows r - 4 to r - 1 clear, and so on to r - 7 to r - 4
+    Vector clear8[2];   // rows r - 8 to r - 1 clear, then r - 9 to r - 2
+    Vector kept;        // row r - 10 kept
+};
+
+// What the column pass keeps of each vector of a strip between blocks.
 template <typename Vector>
 struct ColumnHistory {
     static constexpr size_t kVectors = static_cast<size_t>(kStripBytes) / sizeof(Vector);
-    Vector clear2[4][kVectors];   // rows y and y + 1 clear
-    Vector clear4[8][kVectors];   // rows y to y + 3 clear
-    Vector clear8[4][kVectors];   // rows y to y + 7 clear
-    Vector kept[kVectors];        // row r - 10 kept
-    Vector inside[kVectors];      // bits that are pixels of the image
-    uint8_t quiet[kVectors];      // rows without a clear pixel in the vector
+    ColumnCarry<Vector> carry[kVectors];
+    Vector inside[kVectors];  // bits that are pixels of the image
+    int32_t quiet[kVectors];  // rows just above the block without a clear pixel in the vector
 };
 
-// A step is passed over when the row it loads and the 9 above it have no
-// clear pixel (in the strip, or in one vector of it). The row it would
-// write has nothing to set, and every value it would store is 0. The
-// entries it leaves alone hold 0 as well, having been made from one of
-// those rows by an earlier step, all but the kept pixels, which the next
-// step that runs only ANDs with another of those rows.
-constexpr int32_t kQuietRows = 10;
+// How far a step reaches up: the step on row r writes row r - 9. Below 9
+// rows without a clear pixel (in the strip, or in one vector of it) the
+// rows are passed over up to the next with one: those steps would write
+// rows with nothing to set, and every value they would carry is 0. Quiet
+// rows are counted up to 9 only, as no more matter.
+constexpr int32_t kReach = 9;
 
 // Where vector v of a strip of `bytes` bytes starts, and how many bytes
 // it holds. A strip that is not a whole number of vectors but at least
 // one long ends in a whole vector that overlaps the one before it, rather
 // than in a short one, whose loads and stores would each be a call of
-// memcpy. Each vector keeps its own history, so the columns they share
-// are worked twice from the same rows; the second time finds their short
-// runs already set and leaves them as they are.
+// memcpy. Each vector keeps its own carry, so the columns they share are
+// worked twice. The second time reads some rows as the first left them
+// and some as they were; either way a pixel of a long run is clear, and
+// the rows it writes hold only long runs by then, so it keeps them all
+// and changes nothing.
 template <typename Vector>
 REVERSE_INLINE int32_t VectorStart(int32_t bytes, int32_t v) {
     constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
@@ -346,63 +363,78 @@ REVERSE_INLINE int32_t VectorByteCount(int32_t bytes, int32_t v) {
     return rest < kBytes ? rest : kBytes;
 }
 
-// One step of the column pass: row r is loaded, row r - 9 (null above
-// the image) written; the ring entries are those of the step's rows.
+// True when the vector of count bytes at byte `at` of row r, with
+// `inside` the bits that are pixels of the image, holds a clear pixel.
 template <typename Vector>
-struct ColumnStep {
-    const uint8_t *loaded;    // row r
-    const uint8_t *above;     // row r - 1, or null above the image
-    uint8_t *written;         // row y = r - 9, or null above the image
-    Vector *clear2Now;        // rows r - 1 and r clear
-    const Vector *clear2Before;  // from row r - 3
-    Vector *clear4Now;        // rows r - 3 to r clear
-    const Vector *clear4Before;  // from row r - 7
-    Vector *clear8Now;        // rows r - 7 to r clear
-    const Vector *clear8Before;  // from row r - 9
-    Vector *kept;             // row y - 1 kept, then row y
-    uint8_t *quiet;           // rows up to r - 1 without a clear pixel, at most kQuietRows
-};
-
-// The step on vector v of the strip, of count bytes from byte `at`, with
-// `inside` the bits that are pixels of the image.
-template <typename Vector>
-REVERSE_INLINE void StepColumns(const ColumnStep<Vector> &step, int32_t v, int32_t at,
-                                int32_t count, const Vector &inside, Vector *anyClear) {
+REVERSE_INLINE bool VectorHasClear(uint8_t *const *mask, int32_t r, int32_t at, int32_t count,
+                                   const Vector &inside) {
     Vector pixels;
-    LoadBytes(&pixels, step.loaded + at, count);
-    Vector clear2 = ~pixels & inside;
-    *anyClear = *anyClear | clear2;
-    // Each vector's columns carry their own values, so a quiet vector is
-    // passed over like a quiet row.
-    if (!NoBitSet(clear2)) {
-        step.quiet[v] = 0;
-    } else if (step.quiet[v] < kQuietRows - 1) {
-        ++step.quiet[v];
-    } else {
-        step.quiet[v] = kQuietRows;
-        return;
+    LoadBytes(&pixels, mask[r] + at, count);
+    return !NoBitSet(~pixels & inside);
+}
+
+// Rows first to end - 1 of one vector of count bytes at byte `at` of
+// every row, with `inside` the bits that are pixels of the image: each
+// row r is loaded and row r - 9 written. A clear pixel is kept when it
+// starts 10 clear pixels or the pixel above it is kept.
+template <typename Vector>
+REVERSE_INLINE void CloseColumnBlock(uint8_t *const *mask, int32_t at, int32_t count,
+                                     const Vector &inside, int32_t first, int32_t end,
+                                     ColumnCarry<Vector> *carried, int32_t *quiet) {
+    ColumnCarry<Vector> c = *carried;
+    if (*quiet >= kReach) {
+        // Below quiet rows the rows are passed over up to the first with a
+        // clear pixel. The rows these steps would write have nothing to
+        // set; what they would carry is 0, the kept pixels too, as they are
+        // only ever ANDed with a quiet row's clear pixels next.
+        int32_t r = first;
+        while (r < end && !VectorHasClear(mask, r, at, count, inside)) ++r;
+        if (r > first) {
+            const Vector zero = inside & ~inside;
+            c = ColumnCarry<Vector>{zero, {zero, zero}, {zero, zero, zero, zero}, {zero, zero},
+                                    zero};
+            if (r == end) {
+                *carried = c;
+                return;
+            }
+            first = r;
+        }
     }
-    if (step.above != nullptr) {
-        Vector above;
-        LoadBytes(&above, step.above + at, count);
-        clear2 = clear2 & ~above;
-    } else {
-        clear2 = clear2 & ~inside;
+    for (int32_t r = first; r < end; ++r) {
+        Vector pixels;
+        LoadBytes(&pixels, mask[r] + at, count);
+        const Vector clear = ~pixels & inside;
+        const Vector clear2 = c.clear1 & clear;
+        const Vector clear4 = c.clear2[1] & clear2;
+        const Vector clear8 = c.clear4[3] & clear4;
+        const Vector starts = c.clear8[1] & clear2;  // rows r - 9 to r clear
+        c.clear1 = clear;
+        c.clear2[1] = c.clear2[0];
+        c.clear2[0] = clear2;
+        c.clear4[3] = c.clear4[2];
+        c.clear4[2] = c.clear4[1];
+        c.clear4[1] = c.clear4[0];
+        c.clear4[0] = clear4;
+        c.clear8[1] = c.clear8[0];
+        c.clear8[0] = clear8;
+        if (r < kReach) continue;
+        uint8_t *written = mask[r - kReach] + at;
+        Vector own;
+        LoadBytes(&own, written, count);
+        const Vector ownClear = ~own & inside;
+        c.kept = ownClear & (starts | c.kept);
+        const Vector shortRuns = ownClear & ~c.kept;
+        // Every row is written, changed or not: on busy pages a branch on
+        // whether it changed would be hard to foresee.
+        StoreBytes(written, count, own | shortRuns);
     }
-    const Vector clear4 = step.clear2Before[v] & clear2;
-    const Vector clear8 = step.clear4Before[v] & clear4;
-    const Vector starts = step.clear8Before[v] & clear2;  // rows y to y + 9 clear
-    step.clear2Now[v] = clear2;
-    step.clear4Now[v] = clear4;
-    step.clear8Now[v] = clear8;
-    if (step.written == nullptr) return;
-    Vector own;
-    LoadBytes(&own, step.written + at, count);
-    const Vector ownClear = ~own & inside;
-    const Vector kept = ownClear & (starts | step.kept[v]);
-    step.kept[v] = kept;
-    const Vector shortRuns = ownClear & ~kept;
-    if (!NoBitSet(shortRuns)) StoreBytes(step.written + at, count, own | shortRuns);
+    *carried = c;
+    // The quiet rows at the block's end, up to 9 and not above `first`.
+    int32_t quietRows = 0;
+    while (quietRows < kReach && end - 1 - quietRows >= first &&
+           !VectorHasClear(mask, end - 1 - quietRows, at, count, inside))
+        ++quietRows;
+    *quiet = quietRows;
 }
 
 // The column pass on bytes firstByte to firstByte + stripBytes - 1 of
@@ -411,12 +443,12 @@ REVERSE_INLINE void StepColumns(const ColumnStep<Vector> &step, int32_t v, int32
 template <typename Vector>
 REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, int32_t height,
                                          int32_t firstByte, int32_t stripBytes) {
-    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
-    const int32_t vectors = (stripBytes + kBytes - 1) / kBytes;
+    const int32_t vectors = (stripBytes + static_cast<int32_t>(sizeof(Vector)) - 1) /
+                            static_cast<int32_t>(sizeof(Vector));
     ColumnHistory<Vector> h;
-    std::memset(&h, 0, sizeof h);
-    std::memset(h.quiet, kQuietRows, sizeof h.quiet);  // the rows above the image are set
+    std::memset(&h, 0, sizeof h);  // the rows above the image are set
     for (int32_t v = 0; v < vectors; ++v) {
+        h.quiet[v] = kReach;
         uint8_t inside[sizeof(Vector)] = {};
         for (int32_t b = 0; b < VectorByteCount<Vector>(stripBytes, v); ++b) {
             const int32_t at = firstByte + VectorStart<Vector>(stripBytes, v) + b;
@@ -428,40 +460,43 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
 
     // Vectors before the last are whole and lie wholly inside the image.
     const Vector all = ~(h.inside[0] & ~h.inside[0]);
+    constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
     const int32_t last = vectors - 1;
-    const int32_t lastAt = VectorStart<Vector>(stripBytes, last);
+    const int32_t lastAt = firstByte + VectorStart<Vector>(stripBytes, last);
     const int32_t lastCount = VectorByteCount<Vector>(stripBytes, last);
-    constexpr int32_t kReach = 9;
-    int32_t quiet = kQuietRows;  // the rows above the image are set
-    for (int32_t r = 0; r < height; ++r) {
-        const uint8_t *loaded = mask[r] + firstByte;
-        // Next to a quiet row the row is tested first, as it may be passed
-        // over; elsewhere it is tested while it is worked.
-        const bool tested = quiet > 0;
-        if (tested) {
-            Vector anyClear = ~all;
-            for (int32_t v = 0; v < last; ++v) {
+    int32_t quiet = kReach;  // rows just above the block without a clear pixel in the strip
+    for (int32_t first = 0; first < height; first += kBlockRows) {
+        const int32_t end = height - first < kBlockRows ? height : first + kBlockRows;
+        int32_t start = first;
+        if (quiet >= kReach) {
+            // Below quiet rows the rows are tested a row at a time first,
+            // and those without a clear pixel in the strip passed over, as
+            // the vectors would pass over them (their carry is 0 there but
+            // for the kept pixels, which are 0 below a quiet row).
+            for (; start < end; ++start) {
+                const uint8_t *row = mask[start];
+                Vector anyClear = ~all;
+                for (int32_t v = 0; v < last; ++v) {
+                    Vector pixels;
+                    LoadBytes(&pixels, row + firstByte + v * kBytes, kBytes);
+                    anyClear = anyClear | ~pixels;
+                }
                 Vector pixels;
-                LoadBytes(&pixels, loaded + v * kBytes, kBytes);
-                anyClear = anyClear | ~pixels;
+                LoadBytes(&pixels, row + lastAt, lastCount);
+                anyClear = anyClear | (~pixels & h.inside[last]);
+                if (!NoBitSet(anyClear)) break;
             }
-            Vector pixels;
-            LoadBytes(&pixels, loaded + lastAt, lastCount);
-            anyClear = anyClear | (~pixels & h.inside[last]);
-            quiet = NoBitSet(anyClear) ? quiet + 1 : 0;
-            if (quiet >= kQuietRows) continue;
+            if (start > first)
+                for (int32_t v = 0; v < vectors; ++v) h.carry[v].kept = all & ~all;
+            if (start == end) continue;
         }
-
-        ColumnStep<Vector> step{loaded, r > 0 ? mask[r - 1] + firstByte : nullptr,
-                                r >= kReach ? mask[r - kReach] + firstByte : nullptr,
-                                h.clear2[(r - 1) & 3], h.clear2[(r - 3) & 3],
-                                h.clear4[(r - 3) & 7], h.clear4[(r - 7) & 7],
-                                h.clear8[(r - 7) & 3], h.clear8[(r - 9) & 3], h.kept,
-                                h.quiet};
-        Vector anyClear = ~all;
-        for (int32_t v = 0; v < last; ++v) StepColumns(step, v, v * kBytes, kBytes, all, &anyClear);
-        StepColumns(step, last, lastAt, lastCount, h.inside[last], &anyClear);
-        if (!tested) quiet = NoBitSet(anyClear) ? 1 : 0;
+        for (int32_t v = 0; v < last; ++v)
+            CloseColumnBlock(mask, firstByte + v * kBytes, kBytes, all, start, end, &h.carry[v],
+                             &h.quiet[v]);
+        CloseColumnBlock(mask, lastAt, lastCount, h.inside[last], start, end, &h.carry[last],
+                         &h.quiet[last]);
+        quiet = h.quiet[0];
+        for (int32_t v = 1; v < vectors; ++v) quiet = h.quiet[v] < quiet ? h.quiet[v] : quiet;
     }
     // The last 9 rows start no 10 clear pixels of their own.
     for (int32_t y = height - kReach > 0 ? height - kReach : 0; y < height; ++y) {
@@ -472,8 +507,8 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
             Vector own;
             LoadBytes(&own, written + at, count);
             const Vector ownClear = ~own & h.inside[v];
-            const Vector kept = ownClear & h.kept[v];
-            h.kept[v] = kept;
+            const Vector kept = ownClear & h.carry[v].kept;
+            h.carry[v].kept = kept;
             const Vector shortRuns = ownClear & ~kept;
             if (!NoBitSet(shortRuns)) StoreBytes(written + at, count, own | shortRuns);
         }
@@ -623,7 +658,7 @@ void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, int32_t vect
  *           or height of 0 or less leaves the mask as it is. Only the
  *           pixel bytes of each row are read and written, and the spare
  *           bits of the last byte keep their values. Uses no memory but
- *           about ten kilobytes of stack. Where the processor has AVX2
+ *           about six kilobytes of stack. Where the processor has AVX2
  *           the row pass works four rows at a time and the column pass
  *           32 bytes of a row, where it has AVX-512 the row pass works
  *           eight; elsewhere two rows and 16 bytes. The instructions are

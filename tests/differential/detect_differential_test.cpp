@@ -51,6 +51,7 @@ std::vector<ScatteredPage> DetectMasks(int32_t width, int32_t height, uint32_t s
     masks.push_back(OutlineMaskOf(RectanglePage(width, height, seed + 1), LayoutFor(seed + 1), seed));
     masks.emplace_back(NoisePage(width, height, 2, seed + 2), LayoutFor(seed + 2), seed);
     masks.emplace_back(NoisePage(width, height, 45, seed + 3), LayoutFor(seed + 3), seed);
+    masks.push_back(OutlineMaskOf(ScanPage(width, height, seed + 4), LayoutFor(seed + 4), seed));
     return masks;
 }
 

@@ -9,6 +9,7 @@
 
 #include "support/counting_heap.h"
 #include "support/driver_pages.h"
+#include "support/scan_marks.h"
 
 namespace reverse_test {
 
@@ -220,6 +221,58 @@ TestBitmap DocumentPage(int32_t width, int32_t height, uint32_t seed) {
     for (int32_t i = 0; i < (width * height) / 400; ++i)
         page.Put(below(width), below(height), specks.Chance(50));
     page.RandomizeSpareBits(random.Next());
+    return page;
+}
+
+TestBitmap ScanPage(int32_t width, int32_t height, uint32_t seed) {
+    scan_marks::Random random(seed);
+    TestBitmap page(width, height, false);
+    const scan_marks::Canvas canvas{page.rows(), width, height};
+    auto below = [&](int32_t limit) { return random.Below(limit); };
+    // Letters 10 to 25 pixels to the em: strokes of 2 or 3 pixels vanish
+    // in the working mask, a bold one of 10 or more stays.
+    const scan_marks::TextFace face = scan_marks::MakeTextFace(10 + below(16), 2 + below(2));
+    if (random.Chance(30)) {
+        const scan_marks::TextFace bold = scan_marks::MakeTextFace(40 + below(30), 10 + below(4));
+        scan_marks::Random words(seed + 1);
+        scan_marks::SetCurvedWord(canvas, below(std::max(1, width / 4)), below(std::max(1, height / 4)),
+                                  bold, 1 + below(4), true, words);
+    }
+    std::vector<scan_marks::Rect> avoid;
+    if (width >= 60 && height >= 60 && random.Chance(85)) {
+        // The dark block, mostly large enough to be a candidate.
+        const int32_t w = std::min(width, 52 + below(std::max(1, width - 30)));
+        const int32_t h = std::min(height, 52 + below(std::max(1, height - 30)));
+        const int32_t x = random.Chance(20) ? 0 : below(width - w + 1);
+        const int32_t y = random.Chance(20) ? 0 : below(height - h + 1);
+        const scan_marks::Rect block{x, y, x + w - 1, y + h - 1};
+        const scan_marks::RaggedGround ground{below(3), below(12), 8 + below(30), 1 + below(3)};
+        scan_marks::DrawRaggedGround(canvas, block, ground, seed + 2);
+        const int32_t inset = 16 + below(10);
+        scan_marks::SetCurvedText(canvas,
+                                  {block.x0 + inset, block.y0 + inset, block.x1 - inset,
+                                   block.y1 - inset},
+                                  face, face.rows + 2 + below(8), false, {}, seed + 3);
+        avoid.push_back({block.x0 - 4, block.y0 - 4, block.x1 + 4, block.y1 + 4});
+    }
+    if (width >= 30 && height >= 30 && random.Chance(60)) {
+        const int32_t w = 20 + below(width / 2);
+        const int32_t h = 20 + below(height / 2);
+        const int32_t x = below(width - w + 1);
+        const int32_t y = below(height - h + 1);
+        const auto screen = random.Chance(50) ? scan_marks::Screen::kOrderedDots
+                                              : scan_marks::Screen::kErrorDiffusion;
+        scan_marks::DrawHalftonePhoto(canvas, {x, y, x + w - 1, y + h - 1}, screen, 3 + below(6),
+                                      seed + 4);
+        avoid.push_back({x - 2, y - 2, x + w + 1, y + h + 1});
+    }
+    scan_marks::SetCurvedText(canvas, {0, 0, width - 1, height - 1}, face, face.rows + below(6),
+                              true, avoid, seed + 5);
+    if (random.Chance(25))
+        scan_marks::DrawScanBorder(canvas, static_cast<scan_marks::Edge>(below(4)),
+                                   4 + below(std::max(1, std::min(width, height) / 6)),
+                                   below(12), seed + 6);
+    page.RandomizeSpareBits(seed + 7);
     return page;
 }
 

@@ -101,6 +101,13 @@ TestBitmap RectanglePage(int32_t width, int32_t height, uint32_t seed);
 // page's edges.
 TestBitmap DocumentPage(int32_t width, int32_t height, uint32_t seed);
 
+// A page drawn the way scans come out (support/scan_marks.h), scaled to
+// its size: curved, proportional text, a dark block with a speckled
+// ground, a ragged rim and white letters, a halftone patch in ordered or
+// error-diffusion dots, and now and then a scanner's dark border along
+// one edge.
+TestBitmap ScanPage(int32_t width, int32_t height, uint32_t seed);
+
 // The sizes that the stage tests sweep: every width from 0 to 200, each
 // with a height from 0 to 120 that runs through every value from 0 to 120
 // as the width goes from 0 to 120, and again as it goes from 80 to 200.

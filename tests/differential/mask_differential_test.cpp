@@ -26,7 +26,8 @@ namespace ref = reverse::reference;
 std::vector<TestBitmap> MaskInputs(int32_t width, int32_t height, uint32_t seed) {
     return {NoisePage(width, height, 20, seed), NoisePage(width, height, 50, seed + 1),
             NoisePage(width, height, 90, seed + 2), RectanglePage(width, height, seed + 3),
-            RectanglePage(width, height, seed + 4), ComplementOf(DocumentPage(width, height, seed + 5))};
+            RectanglePage(width, height, seed + 4), ComplementOf(DocumentPage(width, height, seed + 5)),
+            ComplementOf(ScanPage(width, height, seed + 6))};
 }
 
 // The closing as it runs here, and as it runs on a processor without
@@ -181,7 +182,9 @@ TEST(CloseShortRunsDifferential, RowsWiderThanAColumnStrip) {
 // clear pixel are passed over, and a gap of 12 or more must leave nothing
 // of the upper band behind for the lower one. The rows are set wholly, or
 // kept busy at the right by noise, so that the left part is passed over
-// on its own.
+// on its own. The bands start near the top, or lower down, so that the
+// gaps also begin and end on either side of row 32, where the column
+// pass starts a new block of rows.
 TEST(CloseShortRunsDifferential, BandsAcrossQuietGaps) {
     constexpr int32_t kWidth = 700;
     constexpr int32_t kHeight = 60;
@@ -190,17 +193,20 @@ TEST(CloseShortRunsDifferential, BandsAcrossQuietGaps) {
         for (int32_t gap = 1; gap <= 16; ++gap) {
             for (const int32_t upper : {4, 9, 10, 11}) {
                 for (const int32_t lower : {4, 9, 10, 11}) {
-                    TestBitmap input(kWidth, kHeight, true);
-                    for (int32_t y = 0; busyRight && y < kHeight; ++y)
-                        for (int32_t x = 560; x < kWidth; ++x) input.Put(x, y, noise.Get(x, y));
-                    const int32_t top = 3;
-                    input.Fill(0, top, 519, top + upper - 1, false);
-                    input.Fill(0, top + upper + gap, 519, top + upper + gap + lower - 1, false);
-                    const ScatteredPage original(input, RowLayout::kSeparateUnaligned,
-                                                 static_cast<uint32_t>(gap));
-                    ASSERT_TRUE(EveryClosingMatches(original, kWidth, kHeight))
-                        << "gap " << gap << ", bands " << upper << " and " << lower
-                        << (busyRight ? ", busy right" : "");
+                    for (const int32_t top : {3, 20}) {
+                        TestBitmap input(kWidth, kHeight, true);
+                        for (int32_t y = 0; busyRight && y < kHeight; ++y)
+                            for (int32_t x = 560; x < kWidth; ++x)
+                                input.Put(x, y, noise.Get(x, y));
+                        input.Fill(0, top, 519, top + upper - 1, false);
+                        input.Fill(0, top + upper + gap, 519, top + upper + gap + lower - 1,
+                                   false);
+                        const ScatteredPage original(input, RowLayout::kSeparateUnaligned,
+                                                     static_cast<uint32_t>(gap));
+                        ASSERT_TRUE(EveryClosingMatches(original, kWidth, kHeight))
+                            << "gap " << gap << ", bands " << upper << " and " << lower
+                            << " from row " << top << (busyRight ? ", busy right" : "");
+                    }
                 }
             }
         }

@@ -80,6 +80,8 @@ TEST(WholeCallDifferential, SameOutcomeOnEverySize) {
         ExpectSameCall(document, 4, 0, Label("document", size.width, size.height, index, layout));
         const ScatteredPage noise(NoisePage(size.width, size.height, 60, index), layout, index);
         ExpectSameCall(noise, 2, 0, Label("noise", size.width, size.height, index, layout));
+        const ScatteredPage scan(ScanPage(size.width, size.height, index), layout, index);
+        ExpectSameCall(scan, 4, 0, Label("scan", size.width, size.height, index, layout));
         if (HasFailure()) return;
     }
 }
@@ -122,12 +124,18 @@ std::vector<BlockPage> BlockPages() {
     for (uint32_t seed = 1; seed <= 16; ++seed)
         pages.push_back({DocumentPage(200 + below(200), 150 + below(250), 100 + seed),
                          "document " + std::to_string(seed)});
+    // Pages drawn the way scans come out: speckled grounds with ragged
+    // rims, halftone dots, curved letters and scan borders.
+    for (uint32_t seed = 1; seed <= 16; ++seed)
+        pages.push_back({ScanPage(200 + below(240), 150 + below(250), 300 + seed),
+                         "scan " + std::to_string(seed)});
     pages.push_back({MultiBlockScene().page, "multi-block scene"});
     return pages;
 }
 
 TEST(WholeCallDifferential, SameOutcomeWithBlocksAtEveryEdge) {
     int32_t blocksFound = 0;
+    int32_t scanBlocksFound = 0;
     uint32_t index = 0;
     for (const BlockPage &p : BlockPages()) {
         ++index;
@@ -138,6 +146,7 @@ TEST(WholeCallDifferential, SameOutcomeWithBlocksAtEveryEdge) {
                            std::to_string(p.content.height()) + " " + LayoutName(layout);
         const WholeRun full = ExpectSameCall(page, 32, 0, label);
         blocksFound += std::max(full.regionCount, 0);
+        if (p.name.rfind("scan", 0) == 0) scanBlocksFound += std::max(full.regionCount, 0);
         for (int32_t maxRegions = -1; maxRegions <= full.regionCount + 1; ++maxRegions)
             if (maxRegions != 32) ExpectSameCall(page, maxRegions, 0, label);
         if (HasFailure()) return;
@@ -145,6 +154,9 @@ TEST(WholeCallDifferential, SameOutcomeWithBlocksAtEveryEdge) {
     // The pages must give the stages real work: most of them hold a block
     // that passes every test.
     EXPECT_GE(blocksFound, 25);
+    // Among them speckled, ragged blocks, so that the trace, the frame
+    // test and the inversion meet such outlines whole.
+    EXPECT_GE(scanBlocksFound, 2);
 }
 
 // A band 10 pixels thick hanging slanted off the block's bottom-right

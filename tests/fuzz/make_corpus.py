@@ -16,6 +16,7 @@ import struct
 import sys
 
 BLOCK, FRAME, BLOB, NOISE, RAW, FILL, RULE, TEXT = range(8)
+SCANNED_BLOCK, PHOTO, CURVED_TEXT, BORDER = range(8, 12)
 
 
 def header(width, height, max_regions, flags=0, spare=0, limit=None):
@@ -69,6 +70,35 @@ def text(x, y, w, h, seed=3):
     return bytes([TEXT]) + rect(x, y, w, h) + struct.pack("<H", seed)
 
 
+def face(em, stroke):
+    """The size byte of the page's curved letters: em 8..39, stroke 1..15 (odd)."""
+    return bytes([(em - 8) + 32 * ((stroke - 1) // 2)])
+
+
+def scanned_block(x, y, w, h, em=14, stroke=3, reach=2, step=4, apart=20, speck=2, inset=18,
+                  lines_apart=3, seed=5):
+    """A speckled dark ground with a ragged rim and white curved letters."""
+    rim = reach + 4 * step
+    specks = (apart - 4) + 40 * (speck - 1)
+    spacing = (inset - 4) + 32 * lines_apart
+    return (bytes([SCANNED_BLOCK]) + face(em, stroke) + rect(x, y, w, h)
+            + bytes([rim, specks, spacing]) + struct.pack("<H", seed))
+
+
+def photo(x, y, w, h, diffusion=False, pitch=5, seed=9):
+    return bytes([PHOTO]) + rect(x, y, w, h) + bytes([(1 if diffusion else 0) + 2 * (pitch - 2)]) \
+        + struct.pack("<H", seed)
+
+
+def curved_text(x, y, w, h, em=14, stroke=3, spacing=4, seed=11):
+    return bytes([CURVED_TEXT]) + face(em, stroke) + rect(x, y, w, h) + bytes([spacing + 3]) \
+        + struct.pack("<H", seed)
+
+
+def border(edge, depth, wander=8, seed=13):
+    return bytes([BORDER, edge + 4 * wander, depth - 1]) + struct.pack("<H", seed)
+
+
 def comb(x, y, w, h, teeth):
     """A thick ink area cut by paper slits: its outline is many times the
     page's perimeter, longer than the trace's point list."""
@@ -119,6 +149,15 @@ SEEDS = {
     "limit_int32_min": header(300, 200, 0, limit=1) + block(20, 20, 260, 110),
     "limit_16x_leaves_32_bits": header(300, 200, 0, limit=3) + block(20, 20, 260, 110),
     "outline_longer_than_point_list": header(400, 400, 4) + comb(0, 0, 400, 400, 14),
+    "scanned_block": header(360, 260, 4) + scanned_block(20, 20, 320, 180, reach=1, step=2, apart=30, inset=28),
+    "scanned_block_tall_crowded": header(300, 400, 4)
+    + scanned_block(30, 10, 160, 380, em=12, reach=3, step=12, apart=8, speck=3, inset=20),
+    "halftone_beside_text": header(400, 300, 4) + photo(10, 10, 200, 200)
+    + photo(220, 150, 170, 140, diffusion=True) + curved_text(220, 10, 180, 130)
+    + scanned_block(10, 220, 200, 75, inset=14),
+    "bold_curved_letters": header(400, 200, 4) + curved_text(0, 0, 400, 200, em=39, stroke=13),
+    "scan_border_beside_block": header(400, 300, 4) + border(0, 30, wander=16)
+    + scanned_block(120, 40, 260, 200) + curved_text(60, 250, 340, 50),
     "largest_page": header(400, 400, 300) + block(10, 10, 380, 180) + block(10, 210, 180, 180)
     + block(210, 210, 180, 180),
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "support/scan_marks.h"
+
 namespace reverse_fuzz {
 namespace {
 
@@ -199,6 +201,75 @@ void DrawText(ByteSource &in, Canvas &canvas) {
         }
 }
 
+// The page's row table, for the marks that scans carry (scan_marks.h).
+scan_marks::Canvas ScanCanvas(DecodedPage &page, std::vector<uint8_t *> &table) {
+    table.clear();
+    for (auto &row : page.rows) table.push_back(row.data());
+    return scan_marks::Canvas{table.data(), page.width, page.height};
+}
+
+// A dark ground with a ragged rim and white specks, and white curved
+// letters on it when the text face is given.
+void DrawScannedBlock(ByteSource &in, DecodedPage &page, const Canvas &canvas,
+                      const scan_marks::TextFace &face) {
+    const Rect r = ReadRect(in, canvas);
+    const uint8_t rim = in.Byte();
+    const uint8_t specks = in.Byte();
+    const uint8_t inset = in.Byte();
+    const uint32_t seed = in.Word();
+    std::vector<uint8_t *> table;
+    const scan_marks::Canvas scan = ScanCanvas(page, table);
+    const int32_t apart = specks % 40 == 0 ? 0 : 4 + specks % 40;
+    const scan_marks::RaggedGround ground{rim % 4, (rim / 4) % 40, apart, 1 + (specks / 40) % 3};
+    scan_marks::DrawRaggedGround(scan, {r.x0, r.y0, r.x1, r.y1}, ground, seed);
+    const int32_t margin = 4 + inset % 32;
+    if ((inset & 0x80) == 0)
+        scan_marks::SetCurvedText(scan, {r.x0 + margin, r.y0 + margin, r.x1 - margin, r.y1 - margin},
+                                  face, face.rows + 1 + (inset >> 5) % 4, false, {}, seed + 1);
+}
+
+// A halftone photo in ordered or error-diffusion dots.
+void DrawPhoto(ByteSource &in, DecodedPage &page, const Canvas &canvas) {
+    const Rect r = ReadRect(in, canvas);
+    const uint8_t screen = in.Byte();
+    const uint32_t seed = in.Word();
+    std::vector<uint8_t *> table;
+    scan_marks::DrawHalftonePhoto(ScanCanvas(page, table), {r.x0, r.y0, r.x1, r.y1},
+                                  (screen & 1) != 0 ? scan_marks::Screen::kErrorDiffusion
+                                                    : scan_marks::Screen::kOrderedDots,
+                                  2 + (screen >> 1) % 10, seed);
+}
+
+// Lines of curved, proportional ink letters.
+void DrawCurvedText(ByteSource &in, DecodedPage &page, const Canvas &canvas,
+                    const scan_marks::TextFace &face) {
+    const Rect r = ReadRect(in, canvas);
+    const uint8_t spacing = in.Byte();
+    const uint32_t seed = in.Word();
+    std::vector<uint8_t *> table;
+    scan_marks::SetCurvedText(ScanCanvas(page, table), {r.x0, r.y0, r.x1, r.y1}, face,
+                              face.rows + spacing % 12 - 3, true, {}, seed);
+}
+
+// A scanner's dark border along one edge.
+void DrawBorder(ByteSource &in, DecodedPage &page) {
+    const uint8_t shape = in.Byte();
+    const uint8_t depth = in.Byte();
+    const uint32_t seed = in.Word();
+    std::vector<uint8_t *> table;
+    scan_marks::DrawScanBorder(ScanCanvas(page, table), static_cast<scan_marks::Edge>(shape % 4),
+                               1 + depth % 80, (shape >> 2) % 24, seed);
+}
+
+// The typeface of a page's curved letters: drawing one is the slow part
+// of these commands, so a page has one, sized by the first command that
+// needs it (8 to 39 pixels to the em, strokes of 1 to 15 pixels, odd).
+const scan_marks::TextFace &FaceFor(ByteSource &in, std::vector<scan_marks::TextFace> &faces) {
+    const uint8_t size = in.Byte();
+    if (faces.empty()) faces.push_back(scan_marks::MakeTextFace(8 + size % 32, 1 + 2 * (size >> 5)));
+    return faces.front();
+}
+
 int32_t DecodeMaxRegions(uint32_t value) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -231,8 +302,9 @@ DecodedPage DecodePage(const uint8_t *data, size_t size) {
                                           background));
 
     Canvas canvas(page);
+    std::vector<scan_marks::TextFace> faces;
     for (int command = 0; command < kMaxCommands && !in.AtEnd(); ++command) {
-        switch (in.Byte() % 8) {
+        switch (in.Byte() % 12) {
         case 0: DrawBlock(in, canvas); break;
         case 1: DrawFrame(in, canvas); break;
         case 2: DrawBlob(in, canvas); break;
@@ -244,7 +316,19 @@ DecodedPage DecodePage(const uint8_t *data, size_t size) {
             break;
         }
         case 6: DrawRule(in, canvas); break;
-        default: DrawText(in, canvas); break;
+        case 7: DrawText(in, canvas); break;
+        case 8: {
+            const scan_marks::TextFace &face = FaceFor(in, faces);
+            DrawScannedBlock(in, page, canvas, face);
+            break;
+        }
+        case 9: DrawPhoto(in, page, canvas); break;
+        case 10: {
+            const scan_marks::TextFace &face = FaceFor(in, faces);
+            DrawCurvedText(in, page, canvas, face);
+            break;
+        }
+        default: DrawBorder(in, page); break;
         }
     }
 

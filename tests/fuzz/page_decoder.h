@@ -5,7 +5,9 @@
 // pages made here. The bytes are read as a small drawing program, so that
 // random input reaches every stage of a call: thick ink rectangles with
 // light content (the shape of a reverse-video block), open frames, blobs,
-// thin rules, noise, and raw bytes copied into the rows as they come.
+// thin rules, noise, raw bytes copied into the rows as they come, and the
+// marks of scans (support/scan_marks.h): speckled dark grounds with
+// ragged rims, halftone photos, curved letters and scan borders.
 //
 // Layout of the input (a missing byte reads as 0, so every input, the
 // empty one included, decodes to some page):
@@ -18,8 +20,9 @@
 //              regions when maxRegions is 0 or less, bit 2 hands null rows
 //              when height is 0
 //   byte  7    seed of the spare bits after each row's last pixel
-//   then       drawing commands, each an opcode byte and its operands,
-//              until the input ends or kMaxCommands have run
+//   then       drawing commands, each an opcode byte (taken modulo 12)
+//              and its operands, until the input ends or kMaxCommands
+//              have run
 #ifndef REVERSE_TESTS_FUZZ_PAGE_DECODER_H
 #define REVERSE_TESTS_FUZZ_PAGE_DECODER_H
 
