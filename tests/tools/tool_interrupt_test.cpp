@@ -27,9 +27,20 @@ using reverse_video::PixHandle;
 using Clock = std::chrono::steady_clock;
 
 // The rounds of one test stop after this many, or once this much time has
-// gone, whichever comes first.
+// gone, whichever comes first. Until the rounds have shown what the test
+// needs (a batch stopped part way, say), they go on to the longer bounds:
+// a slow machine (a sanitizer build on two busy cores) fits only a round
+// or two in the short ones.
 constexpr int kMostRounds = 12;
 constexpr auto kTimeForRounds = std::chrono::seconds(3);
+constexpr int kMostRoundsToFind = 40;
+constexpr auto kLongestTimeForRounds = std::chrono::seconds(60);
+
+bool AnotherRound(int round, Clock::time_point roundsStart, bool shown) {
+    const Clock::duration spent = Clock::now() - roundsStart;
+    if (round < kMostRounds && spent < kTimeForRounds) return true;
+    return !shown && round < kMostRoundsToFind && spent < kLongestTimeForRounds;
+}
 
 // File name -> content.
 using Files = std::map<std::string, std::string>;
@@ -158,7 +169,8 @@ TEST_P(ToolInterrupt, RandomMomentsLeaveNoLitter) {
     int interrupted = 0;
     int stoppedEarly = 0;  // rounds that left files undone
     const auto roundsStart = Clock::now();
-    for (int round = 0; round < kMostRounds && Clock::now() - roundsStart < kTimeForRounds; ++round) {
+    for (int round = 0; AnotherRound(round, roundsStart, interrupted > 0 && stoppedEarly > 0);
+         ++round) {
         const std::string name = moments.Name(round);
         const std::string work = folder + "/round" + std::to_string(round);
         std::filesystem::create_directories(work);
@@ -176,6 +188,7 @@ TEST_P(ToolInterrupt, RandomMomentsLeaveNoLitter) {
         } else if (ended.signal == signal) {
             // The signal came before the tool watched for it, so before
             // it had done anything.
+            moments.TooEarly();
             EXPECT_EQ(ended.out, "") << name;
             EXPECT_FALSE(FileExists(work + "/out")) << name;
         } else {
@@ -234,7 +247,7 @@ TEST(ToolInterruptAgain, SecondSignalEndsAtOnceWithoutLitter) {
     SignalMoments moments(runTime, 0.3, 0.95);
     int atOnce = 0;
     const auto roundsStart = Clock::now();
-    for (int round = 0; round < kMostRounds && Clock::now() - roundsStart < kTimeForRounds; ++round) {
+    for (int round = 0; AnotherRound(round, roundsStart, atOnce > 0); ++round) {
         const std::string name = moments.Name(round);
         const StartedTool tool = StartTool(folder, {"book.tif", "-o", "book.pdf"});
         ASSERT_GT(tool.pid, 0);
