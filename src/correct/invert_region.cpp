@@ -11,6 +11,7 @@
 // lines hold the ragged edge of the ground, which would otherwise come
 // out as stray ink.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "bitmap/heap.h"
@@ -44,6 +45,17 @@ bool HasSpan(const int32_t *starts, const int32_t *ends, int32_t first,
 // which the columns are worked changes nothing.
 
 constexpr int32_t kWordColumns = 64;
+
+// The block's middle: rows top..bottom, which the spans of columns
+// first..last all cross. Those pixels are flipped a row at a time, and
+// the column work leaves them alone. None when first is greater than
+// last.
+struct BlockMiddle {
+    int32_t top = 0;
+    int32_t bottom = -1;
+    int32_t first = 0;
+    int32_t last = -1;
+};
 
 // The columns of a word whose span starts (or ends) in each row of a
 // stretch of rows: bit masks in pixel order, one for each row from
@@ -117,14 +129,23 @@ struct RowEvents {
 // each span is flipped and the pixels next to its ends made paper;
 // otherwise each span is made paper. The rows are walked from the first
 // span's start to the last one's end; between the rows where a span
-// starts or ends every row is worked alike.
+// starts or ends every row is worked alike. The pixels of the middle
+// (inverting only) are left alone: the caller flips them by rows.
 template <typename SpanOf>
 void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t firstColumn,
-                    int32_t lastColumn, bool invert, const SpanOf &spanOf) {
+                    int32_t lastColumn, bool invert, const BlockMiddle &middle,
+                    const SpanOf &spanOf) {
     int32_t tops[kWordColumns];
     int32_t afters[kWordColumns];  // the first row after each span
     int32_t places[kWordColumns];
     const int32_t wordStart = firstColumn / kWordColumns * kWordColumns;
+    // The columns of the word that lie in the middle.
+    uint64_t middleColumns = 0;
+    const int32_t middleFirst = std::max(firstColumn, middle.first) - wordStart;
+    const int32_t middleLast = std::min(lastColumn, middle.last) - wordStart;
+    if (middle.top <= middle.bottom && middleFirst <= middleLast)
+        middleColumns = (~uint64_t{0} >> middleFirst) & (~uint64_t{0} << (63 - middleLast));
+    const auto inMiddle = [&](int32_t y) { return y >= middle.top && y <= middle.bottom; };
     int32_t spans = 0;
     for (int32_t column = firstColumn; column <= lastColumn; ++column) {
         int32_t top = 0;
@@ -156,9 +177,10 @@ void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t
         // Inverting, the pixels below and above a span are made paper.
         const uint64_t clear = invert ? ending | startingNext : inside;
         const uint64_t flip = invert ? inside : 0;
-        if ((clear | flip) != 0) {
+        const uint64_t flipped = inMiddle(y) ? flip & ~middleColumns : flip;
+        if ((clear | flipped) != 0) {
             uint8_t *const row = page[y];
-            StorePixelWord(row, at, bytes, (LoadPixelWord(row, at, bytes) & ~clear) ^ flip);
+            StorePixelWord(row, at, bytes, (LoadPixelWord(row, at, bytes) & ~clear) ^ flipped);
         }
         // The rows before the next start or end, and before the row above
         // a start, are worked alike.
@@ -169,9 +191,19 @@ void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t
         if (y > alike) continue;
         if (inside != 0) {
             const uint64_t keep = invert ? ~uint64_t{0} : ~inside;
+            const uint64_t besideMiddle = flip & ~middleColumns;
             for (; y <= alike; ++y) {
+                uint64_t flipHere = flip;
+                if (inMiddle(y)) {
+                    if (besideMiddle == 0) {
+                        y = std::min(middle.bottom, alike);
+                        continue;
+                    }
+                    flipHere = besideMiddle;
+                }
                 uint8_t *const row = page[y];
-                StorePixelWord(row, at, bytes, (LoadPixelWord(row, at, bytes) & keep) ^ flip);
+                StorePixelWord(row, at, bytes,
+                               (LoadPixelWord(row, at, bytes) & keep) ^ flipHere);
             }
         }
         y = alike + 1;
@@ -183,11 +215,11 @@ void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t
 // outside the page, which never have a span, are passed over.
 template <typename SpanOf>
 void WorkColumns(uint8_t *const *page, int32_t width, int32_t height, int32_t first,
-                 int32_t last, bool invert, const SpanOf &spanOf) {
+                 int32_t last, bool invert, const BlockMiddle &middle, const SpanOf &spanOf) {
     last = std::min(last, width - 1);
     for (int32_t column = std::max(first, 0); column <= last;) {
         const int32_t wordLast = std::min(last, (column / 64 + 1) * 64 - 1);
-        WorkColumnWord(page, width, height, column, wordLast, invert, spanOf);
+        WorkColumnWord(page, width, height, column, wordLast, invert, middle, spanOf);
         column = wordLast + 1;
     }
 }
@@ -198,7 +230,7 @@ void WipeLines(uint8_t *const *page, int32_t width, int32_t height, bool byColum
                const int32_t *starts, const int32_t *ends, int32_t first, int32_t last,
                int32_t from, int32_t to, int32_t step) {
     if (byColumns) {
-        WorkColumns(page, width, height, from, to, false,
+        WorkColumns(page, width, height, from, to, false, BlockMiddle{},
                     [&](int32_t column, int32_t *top, int32_t *bottom) {
                         const int32_t inward = column + step;
                         if (!HasSpan(starts, ends, first, last, inward)) return false;
@@ -243,8 +275,47 @@ void TakePoints(const PixelPoint *points, int32_t count, const RegionBox &box, i
 // The main pass by columns. Where a long stretch of neighbouring columns
 // shares one span, as along a clean rim, each row of the span is worked
 // across the stretch with one range of whole bytes; the other columns go
-// a word at a time.
+// a word at a time, but for the rows of their middle, each of which is
+// flipped across them as whole bytes as well: the word work is left only
+// the rims above and below, where the spans start and end.
 constexpr int32_t kLongStretch = 64;
+
+// The middle of columns first..last: found around their central half,
+// and widened while the columns on either side share it. None for fewer
+// than two words of columns, where it would not pay its way.
+BlockMiddle FindBlockMiddle(const int32_t *starts, const int32_t *ends, int32_t first,
+                            int32_t last) {
+    if (last - first + 1 < 2 * kWordColumns) return BlockMiddle{};
+    const int32_t quarter = (last - first + 1) / 4;
+    int32_t highestStart = INT32_MIN;
+    int32_t lowestEnd = INT32_MAX;
+    for (int32_t column = first + quarter; column <= last - quarter; ++column) {
+        highestStart = std::max(highestStart, starts[column]);
+        lowestEnd = std::min(lowestEnd, ends[column]);
+    }
+    if (highestStart > lowestEnd) return BlockMiddle{};
+    BlockMiddle middle{highestStart, lowestEnd, first + quarter, last - quarter};
+    const auto crosses = [&](int32_t column) {
+        return starts[column] <= middle.top && ends[column] >= middle.bottom;
+    };
+    while (middle.first > first && crosses(middle.first - 1)) --middle.first;
+    while (middle.last < last && crosses(middle.last + 1)) ++middle.last;
+    return middle;
+}
+
+// Inverts columns first..last (inside the page) by words, their middle
+// by rows. The middle's pixels lie inside their columns' spans, and none
+// is the pixel just beyond a span's end, which is made paper: each is
+// flipped once, and nothing else is done to it.
+template <typename SpanOf>
+void InvertColumnRange(uint8_t *const *page, int32_t width, int32_t height,
+                       const int32_t *starts, const int32_t *ends, int32_t first, int32_t last,
+                       const SpanOf &spanOf) {
+    const BlockMiddle middle = FindBlockMiddle(starts, ends, first, last);
+    for (int32_t y = middle.top; y <= middle.bottom; ++y)
+        FlipPixelRange(page[y], middle.first, middle.last);
+    WorkColumns(page, width, height, first, last, true, middle, spanOf);
+}
 
 void InvertColumns(uint8_t *const *page, int32_t width, int32_t height, const int32_t *starts,
                    const int32_t *ends, int32_t first, int32_t last) {
@@ -265,7 +336,7 @@ void InvertColumns(uint8_t *const *page, int32_t width, int32_t height, const in
             column = stretchEnd + 1;
             continue;
         }
-        WorkColumns(page, width, height, unworked, column - 1, true, spanOf);
+        InvertColumnRange(page, width, height, starts, ends, unworked, column - 1, spanOf);
         const int32_t top = starts[column];
         const int32_t bottom = ends[column];
         if (top > 0) ClearPixelRange(page[top - 1], column, stretchEnd);
@@ -274,7 +345,7 @@ void InvertColumns(uint8_t *const *page, int32_t width, int32_t height, const in
         column = stretchEnd + 1;
         unworked = column;
     }
-    WorkColumns(page, width, height, unworked, last, true, spanOf);
+    InvertColumnRange(page, width, height, starts, ends, unworked, last, spanOf);
 }
 
 }  // namespace

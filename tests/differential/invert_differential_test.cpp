@@ -37,15 +37,21 @@ struct InvertCase {
 // own inside the box's cross range. where picks the box's place: 0 free,
 // 1 flush with the first line, 2 with the last, 3 spanning all lines;
 // the cross range likewise touches either side of the page or both.
-// A square box (square set) goes by rows.
-InvertCase MakeCase(std::mt19937 &random, bool byColumns, bool square, int where, uint32_t seed) {
+// A square box (square set) goes by rows. With rim set the spans are those
+// of a scanned block: both ends wander a few pixels in from the box's
+// sides, a few lines are bitten short (their span starts or ends a pixel
+// or two further in, or well inside), the first and last lines are short
+// (the block's ragged ends),
+// and sometimes a stretch of lines shares the full span (a clean rim).
+InvertCase MakeCase(std::mt19937 &random, bool byColumns, bool square, int where, uint32_t seed,
+                    bool rim = false) {
     auto below = [&](int32_t limit) {
         return limit <= 0 ? 0 : static_cast<int32_t>(random() % static_cast<uint32_t>(limit));
     };
     // Along the scanning axis the box is longer than 120 lines and longer
     // than across, so that the stage goes the way byColumns says.
-    const int32_t length = 121 + below(100);           // last - first
-    const int32_t across = square ? length : 1 + below(std::min(length, 120));
+    const int32_t length = 121 + below(rim ? 400 : 100);  // last - first
+    const int32_t across = square ? length : rim ? 6 + below(100) : 1 + below(std::min(length, 120));
     const int32_t lines = length + 1 + (where == 3 ? 0 : below(60));
     const int32_t lineLength = across + 1 + below(40);
     int32_t first = below(lines - length);
@@ -67,11 +73,45 @@ InvertCase MakeCase(std::mt19937 &random, bool byColumns, bool square, int where
     std::vector<PixelPoint> points;
     const int32_t lowLine = first + below(length + 1);
     const int32_t highLine = first + below(length + 1);
+    // The scanned rim's draws come only with it, so that the other cases
+    // stay as they were.
+    const int32_t reach = std::min(3, across / 3);
+    int32_t cleanFrom = last + 1;
+    int32_t cleanTo = last + 1;
+    int32_t topIn = 0;
+    int32_t bottomIn = 0;
+    if (rim) {
+        if (random() % 2 == 0) cleanFrom = first + below(length + 1);
+        cleanTo = cleanFrom + 60 + below(70);
+        topIn = below(reach + 1);
+        bottomIn = below(reach + 1);
+    }
+    const auto wander = [&](int32_t in) {
+        const auto roll = random() % 20;
+        if (roll == 0) return std::max(0, in - 1);
+        if (roll == 1) return std::min(reach, in + 1);
+        return in;
+    };
     for (int32_t line = first; line <= last; ++line) {
         // Mostly the full cross range (a rim), sometimes a ragged span.
         int32_t start = a0;
         int32_t end = a1;
-        if (random() % 3 == 0) {
+        if (rim) {
+            topIn = wander(topIn);
+            bottomIn = wander(bottomIn);
+            if (line < cleanFrom || line > cleanTo) {
+                start = a0 + topIn;
+                end = a1 - bottomIn;
+                if (line - first < 3 || last - line < 3 || random() % 16 == 0) {
+                    // Bitten deep, or by a pixel or two.
+                    const auto bite = random() % 4;
+                    if (bite == 0) end = start + below(end - start + 1);
+                    if (bite == 1) start = end - below(end - start + 1);
+                    if (bite == 2) end = std::max(start, end - 1 - below(2));
+                    if (bite == 3) start = std::min(end, start + 1 + below(2));
+                }
+            }
+        } else if (random() % 3 == 0) {
             start = a0 + below(across + 1);
             end = start + below(a1 - start + 1);
         }
@@ -140,6 +180,29 @@ TEST(InvertRegionDifferential, SamePageByColumnsAndByRowsAtEveryEdge) {
                     ASSERT_TRUE(SamePage(actual, expected)) << label;
                 }
             }
+        }
+    }
+}
+
+// Blocks by columns with scanned rims, several words wide: the rows that
+// every span of a run of columns crosses, and the columns beside them
+// whose spans end among those rows, in the same words.
+TEST(InvertRegionDifferential, RaggedRimsAroundASolidMiddle) {
+    std::mt19937 random(52);
+    uint32_t seed = 1000;
+    for (int where = 0; where < 4; ++where) {
+        for (int repeat = 0; repeat < 60; ++repeat) {
+            const InvertCase c = MakeCase(random, true, false, where, ++seed, true);
+            ScatteredPage expected = c.page;
+            ScatteredPage actual = c.page;
+            const InvertRun want = RunInvert(true, expected, c, 0);
+            const InvertRun got = RunInvert(false, actual, c, 0);
+            const auto label = c.label + " box " + std::to_string(c.box.x0) + "," +
+                               std::to_string(c.box.y0) + "," + std::to_string(c.box.x1) + "," +
+                               std::to_string(c.box.y1);
+            ASSERT_EQ(got.result, want.result) << label;
+            ASSERT_EQ(got.heap, want.heap) << label;
+            ASSERT_TRUE(SamePage(actual, expected)) << label;
         }
     }
 }
