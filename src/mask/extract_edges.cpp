@@ -349,6 +349,46 @@ void ErodeInnerRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uin
     ErodeWords(above, own, below, saved, width);
 }
 
+// True when every byte of the row's rowBytes bytes is 0xFF: with its
+// spare bits set, the row has no clear pixel. Each word or vector is
+// tested as it is read, so a row with ink is left at its first; a row's
+// last bytes are read as its last whole word or vector, overlapping the
+// one before.
+bool RowIsAllSetWords(const uint8_t *row, int32_t rowBytes) {
+    if (rowBytes < kWordBytes) {
+        uint8_t all = 0xFF;
+        for (int32_t at = 0; at < rowBytes; ++at) all = static_cast<uint8_t>(all & row[at]);
+        return all == 0xFF;
+    }
+    for (int32_t at = 0; at + kWordBytes <= rowBytes; at += kWordBytes) {
+        uint64_t word = 0;
+        std::memcpy(&word, row + at, sizeof word);
+        if (word != ~0ull) return false;
+    }
+    uint64_t last = 0;
+    std::memcpy(&last, row + rowBytes - kWordBytes, sizeof last);
+    return last == ~0ull;
+}
+
+#if defined(REVERSE_EDGES_AVX2)
+__attribute__((target("avx2"))) bool RowIsAllSetAvx2(const uint8_t *row, int32_t rowBytes) {
+    constexpr int32_t kBytes = 32;
+    if (rowBytes < kBytes) return RowIsAllSetWords(row, rowBytes);
+    const __m256i allSet = _mm256_set1_epi8(-1);
+    for (int32_t at = 0; at + kBytes <= rowBytes; at += kBytes)
+        if (!_mm256_testc_si256(LoadBytes32(row + at), allSet)) return false;
+    return _mm256_testc_si256(LoadBytes32(row + rowBytes - kBytes), allSet) != 0;
+}
+#endif
+
+bool RowIsAllSet(const uint8_t *row, int32_t rowBytes, bool useAvx2) {
+#if defined(REVERSE_EDGES_AVX2)
+    if (useAvx2) return RowIsAllSetAvx2(row, rowBytes);
+#endif
+    (void)useAvx2;
+    return RowIsAllSetWords(row, rowBytes);
+}
+
 }  // namespace
 
 /*
@@ -366,7 +406,8 @@ void ErodeInnerRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uin
  *           its rows suffice: they keep unchanged copies of rows y - 1 and
  *           y, while row y is rewritten (row y + 1 is still unchanged). The
  *           rest of the block is never touched. The first and last rows
- *           have no inner pixels: only their spare bits change.
+ *           have no inner pixels, and a row without a clear pixel nothing
+ *           to hollow: only their spare bits change.
  */
 int32_t ExtractEdgesUsing(uint8_t *const *mask, int32_t width, int32_t height, bool mayUseAvx2) {
     const int64_t rowLength = AllocatedRowBytes(width);
@@ -393,7 +434,9 @@ int32_t ExtractEdgesUsing(uint8_t *const *mask, int32_t width, int32_t height, b
         // Every load reads the spare bits as set, so they may be set at
         // any time.
         if (spare != 0) mask[y][rowBytes - 1] = static_cast<uint8_t>(mask[y][rowBytes - 1] | spare);
-        if (y == 0 || y + 1 == height) {
+        // A row without a clear pixel has nothing to hollow and stays as
+        // it is, so the next row reads it in place, not from a copy.
+        if (y == 0 || y + 1 == height || RowIsAllSet(mask[y], rowBytes, useAvx2)) {
             above = mask[y];
             continue;
         }

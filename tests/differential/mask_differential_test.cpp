@@ -5,7 +5,9 @@
 // with rows shuffled in one buffer or apart at odd addresses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "bitmap/row_bitmap.h"
@@ -268,6 +270,48 @@ TEST(ExtractEdgesDifferential, SameMaskOnWideRows) {
             inputs.push_back(NoisePage(size.width, size.height, 0, index));
             inputs.push_back(NoisePage(size.width, size.height, 100, index));
             CheckExtractEdges(size, inputs, index);
+            if (HasFatalFailure()) return;
+            ++index;
+        }
+    }
+}
+
+// Rows without a clear pixel, which the stage leaves as they are and the
+// next row reads in place, among rows with clear pixels: alone or in
+// runs, next to the first and last rows, and rows all set but for a short
+// clear run with clear runs above and below it, so that its middle pixel
+// is hollowed. The run lies at the row's start, at its end, just before
+// its end (in its last word or vector, read overlapping the one before),
+// or anywhere, on rows of up to 2,480 pixels, past the points where a
+// row's test first looks at what it has read.
+TEST(ExtractEdgesDifferential, RowsWithoutAClearPixel) {
+    uint32_t index = 0;
+    for (const int32_t width : {5, 63, 64, 65, 200, 255, 256, 257, 300, 777, 1100, 2480}) {
+        for (const int32_t height : {3, 4, 5, 9, 40}) {
+            std::mt19937 random(index + 1);
+            std::vector<TestBitmap> inputs;
+            for (uint32_t variant = 0; variant < 4; ++variant) {
+                const TestBitmap noise = NoisePage(width, height, 30, index * 4 + variant);
+                TestBitmap input(width, height, true);
+                for (int32_t y = 0; y < height; ++y) {
+                    const auto kind = random() % 3;
+                    if (kind == 1) {
+                        for (int32_t x = 0; x < width; ++x) input.Put(x, y, noise.Get(x, y));
+                    } else if (kind == 2 && y > 0 && y + 1 < height) {
+                        const int32_t run = std::min(width, 3 + static_cast<int32_t>(random() % 7));
+                        const auto near = static_cast<int32_t>(random() % 40);
+                        const auto anywhere =
+                            static_cast<int32_t>(random() % static_cast<uint32_t>(width));
+                        const int32_t firsts[] = {0, width - run,
+                                                  std::max(0, width - run - near),
+                                                  std::min(anywhere, width - run)};
+                        const int32_t first = firsts[random() % 4];
+                        input.Fill(first, y - 1, first + run - 1, y + 1, false);
+                    }
+                }
+                inputs.push_back(input);
+            }
+            CheckExtractEdges(PageSize{width, height}, inputs, index);
             if (HasFatalFailure()) return;
             ++index;
         }
