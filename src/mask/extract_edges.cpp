@@ -353,7 +353,9 @@ void ErodeInnerRow(const uint8_t *above, uint8_t *own, const uint8_t *below, uin
 // spare bits set, the row has no clear pixel. Each word or vector is
 // tested as it is read, so a row with ink is left at its first; a row's
 // last bytes are read as its last whole word or vector, overlapping the
-// one before.
+// one before. (The closing has a test of its own that ANDs the whole row
+// before it tests: there a row with ink is read in full next anyway, and
+// leaving early measured slower; here most rows with ink leave at once.)
 bool RowIsAllSetWords(const uint8_t *row, int32_t rowBytes) {
     if (rowBytes < kWordBytes) {
         uint8_t all = 0xFF;
