@@ -432,6 +432,22 @@ void FrameTest(benchmark::State &state, const Stages *stages, PageKind kind, int
     state.counters["frames"] = frames;
 }
 
+// The density test on the box of every block the page holds.
+void DensityTest(benchmark::State &state, const Stages *stages, PageKind kind, int32_t dpi) {
+    Prepared &p = PageFor(kind, dpi);
+    if (!CheckBlocks(state, p)) return;
+    int32_t dense = 0;
+    for (auto _ : state) {
+        dense = 0;
+        for (const Block &block : p.blocks)
+            dense += stages->density(p.page.rows.data(), p.page.width, p.page.height, block.box)
+                         ? 1
+                         : 0;
+        benchmark::DoNotOptimize(dense);
+    }
+    state.counters["blocks"] = dense;
+}
+
 void Inversion(benchmark::State &state, const Stages *stages, PageKind kind, int32_t dpi) {
     Prepared &p = PageFor(kind, dpi);
     if (!CheckBlocks(state, p)) return;
@@ -468,6 +484,7 @@ const StageEntry kStageEntries[] = {
     {"trace", Trace, false, false},
     {"frame_test", FrameTest, false, false},
     {"trace_and_test", TraceAndTest, false, false},
+    {"density_test", DensityTest, true, false},
     {"inversion", Inversion, true, false},
 };
 
