@@ -11,6 +11,10 @@
 #include <bit>
 #include <cstring>
 
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace reverse {
 
 namespace {
@@ -115,9 +119,16 @@ namespace {
 // the range's last eight bytes, those already counted masked off, or one
 // at a time in a range shorter than a word; no byte outside the range is
 // read.
-template <typename Pop>
+//
+// Bulk, when given, counts the clear pixels of the first whole words of a
+// row in wider pieces: bulk(row, words) returns how many words it took.
+struct NoBulk {
+    int32_t operator()(const uint8_t *, int32_t, int64_t *) const { return 0; }
+};
+template <typename Pop, typename Bulk = NoBulk>
 REVERSE_INLINE_INTO_TARGET int64_t ClearInRows(uint8_t *const *rows, int32_t top, int32_t bottom,
-                                               int32_t first, int32_t last, Pop pop) {
+                                               int32_t first, int32_t last, Pop pop,
+                                               Bulk bulk = Bulk{}) {
     const int32_t firstByte = first >> 3;
     const int32_t bytes = (last >> 3) - firstByte + 1;
     const int32_t words = bytes / 8;
@@ -134,7 +145,7 @@ REVERSE_INLINE_INTO_TARGET int64_t ClearInRows(uint8_t *const *rows, int32_t top
     int64_t otherCount = 0;
     for (int32_t y = top; y <= bottom; ++y) {
         const uint8_t *row = rows[y] + firstByte;
-        int32_t i = 0;
+        int32_t i = bulk(row, words, &count);
         for (; i + 1 < words; i += 2) {
             uint64_t word = 0;
             uint64_t next = 0;
@@ -172,30 +183,76 @@ __attribute__((target("popcnt"))) int64_t ClearInRowsPopcnt(uint8_t *const *rows
     return ClearInRows(rows, top, bottom, first, last,
                        [](uint64_t word) -> int64_t { return __builtin_popcountll(word); });
 }
+
+// With AVX2, a row's whole words are counted four at a time: each byte's
+// clear pixels are looked up a nibble at a time with a byte shuffle, and
+// the bytes' counts summed into four 64-bit lanes. On the boxes of dark
+// blocks that took a fifth to a third less time than POPCNT on a word at
+// a time, as measured.
+__attribute__((target("avx2"))) inline int32_t ClearInWordsAvx2(const uint8_t *row,
+                                                                int32_t words, int64_t *count) {
+    const __m256i clearInNibble = _mm256_setr_epi8(4, 3, 3, 2, 3, 2, 2, 1, 3, 2, 2, 1, 2, 1, 1, 0,
+                                                   4, 3, 3, 2, 3, 2, 2, 1, 3, 2, 2, 1, 2, 1, 1, 0);
+    const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
+    __m256i sums = _mm256_setzero_si256();
+    int32_t i = 0;
+    for (; i + 4 <= words; i += 4) {
+        const __m256i bytes =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + i * kWordBytes));
+        const __m256i low = _mm256_and_si256(bytes, lowNibbles);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibbles);
+        const __m256i clear = _mm256_add_epi8(_mm256_shuffle_epi8(clearInNibble, low),
+                                              _mm256_shuffle_epi8(clearInNibble, high));
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(clear, _mm256_setzero_si256()));
+    }
+    const __m128i pairs =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    *count += _mm_cvtsi128_si64(pairs) + _mm_extract_epi64(pairs, 1);
+    return i;
+}
+
+__attribute__((target("popcnt,avx2"))) int64_t ClearInRowsAvx2(uint8_t *const *rows,
+                                                                int32_t top, int32_t bottom,
+                                                                int32_t first, int32_t last) {
+    return ClearInRows(
+        rows, top, bottom, first, last,
+        [](uint64_t word) -> int64_t { return __builtin_popcountll(word); },
+        [](const uint8_t *row, int32_t words, int64_t *count) {
+            return ClearInWordsAvx2(row, words, count);
+        });
+}
 #endif
 
 }  // namespace
 
 /*
- * CountClearPixels
+ * CountClearPixels, CountClearPixelsUsing
  *
  *   Input:  rows: a bitmap's row table; top, bottom: 0 <= top <= bottom
  *           below its height; first, last: 0 <= first <= last below its
- *           width
+ *           width; mayUseAvx2: whether AVX2 may be used
  *   Result: the number of clear pixels in columns first to last of rows
  *           top to bottom
- *   Notes:  each row's bytes of the range are counted whole, eight at a
- *           time, and the pixels of its two end bytes that lie outside the
- *           range are taken off again; the check for POPCNT is made once
- *           for the whole area.
+ *   Notes:  each row's bytes of the range are counted whole, 32 at a time
+ *           with AVX2 and then eight at a time, and the pixels of its two
+ *           end bytes that lie outside the range are taken off again; the
+ *           checks for AVX2 and POPCNT are made once for the whole area.
  */
-int64_t CountClearPixels(uint8_t *const *rows, int32_t top, int32_t bottom, int32_t first,
-                         int32_t last) {
+int64_t CountClearPixelsUsing(uint8_t *const *rows, int32_t top, int32_t bottom, int32_t first,
+                              int32_t last, bool mayUseAvx2) {
 #ifdef REVERSE_POPCNT_DISPATCH
+    if (mayUseAvx2 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+        return ClearInRowsAvx2(rows, top, bottom, first, last);
     if (__builtin_cpu_supports("popcnt")) return ClearInRowsPopcnt(rows, top, bottom, first, last);
 #endif
+    (void)mayUseAvx2;
     return ClearInRows(rows, top, bottom, first, last,
                        [](uint64_t word) -> int64_t { return std::popcount(word); });
+}
+
+int64_t CountClearPixels(uint8_t *const *rows, int32_t top, int32_t bottom, int32_t first,
+                         int32_t last) {
+    return CountClearPixelsUsing(rows, top, bottom, first, last, true);
 }
 
 namespace {

@@ -67,6 +67,12 @@ void FlipPixelRange(uint8_t *row, int32_t first, int32_t last);
 int64_t CountClearPixels(uint8_t *const *rows, int32_t top, int32_t bottom, int32_t first,
                          int32_t last);
 
+// CountClearPixels with AVX2 used only when mayUseAvx2 is set and the
+// processor has it, so that the tests reach the word-at-a-time count too
+// on such a processor. The result is the same.
+int64_t CountClearPixelsUsing(uint8_t *const *rows, int32_t top, int32_t bottom, int32_t first,
+                              int32_t last, bool mayUseAvx2);
+
 // For every row, bytes 0 to RowBytes(width) - 1 of target become the
 // bitwise complement of the same bytes of source.
 void ComplementCopyRows(uint8_t *const *target, const uint8_t *const *source,

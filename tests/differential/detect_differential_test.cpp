@@ -542,18 +542,22 @@ RegionBox RandomBox(std::mt19937 &random, int32_t width, int32_t height) {
 // bytes' outside pixels all take part.
 TEST(HasReverseDensityDifferential, ClearPixelCountOfEveryColumnRange) {
     uint32_t index = 0;
-    for (const int32_t width : {1, 7, 8, 9, 63, 64, 65, 71, 72, 129, 200}) {
+    // Past 256 columns, ranges hold 32 whole bytes, which AVX2 counts at
+    // once.
+    for (const int32_t width : {1, 7, 8, 9, 63, 64, 65, 71, 72, 129, 200, 300, 600}) {
         ++index;
         const int32_t height = 3;
         ScatteredPage page(NoisePage(width, height, 50, index), LayoutFor(index), index);
         for (int32_t first = 0; first < width && first < 24; ++first) {
+            int64_t expected = 0;
             for (int32_t last = first; last < width; ++last) {
-                int64_t expected = 0;
-                for (int32_t y = 0; y < height; ++y)
-                    for (int32_t x = first; x <= last; ++x) expected += page.Get(x, y) ? 0 : 1;
-                ASSERT_EQ(reverse::CountClearPixels(page.rows(), 0, height - 1, first, last),
-                          expected)
-                    << "width " << width << ", columns " << first << " to " << last;
+                for (int32_t y = 0; y < height; ++y) expected += page.Get(last, y) ? 0 : 1;
+                for (const bool avx2 : {true, false})
+                    ASSERT_EQ(reverse::CountClearPixelsUsing(page.rows(), 0, height - 1, first,
+                                                             last, avx2),
+                              expected)
+                        << "width " << width << ", columns " << first << " to " << last
+                        << (avx2 ? "" : " without AVX2");
             }
         }
     }
