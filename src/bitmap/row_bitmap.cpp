@@ -292,11 +292,31 @@ inline __attribute__((always_inline)) void ComplementRowsWith(uint8_t *const *ta
 #define REVERSE_COPY_AVX2 1
 // Rows of 32 bytes or more go 32 bytes at a time where the processor has
 // AVX2 (checked at run time): half the loads and stores of 16-byte chunks.
+// The mask's rows are aligned to 16 bytes only, so every second 32-byte
+// store from a row's start would span two cache lines; instead a row's
+// first 32 bytes are stored as they fall, and the chunks after them from
+// the first 32-byte boundary of the target row on, the last one again
+// ending at the row's end.
 typedef uint8_t WideChunk __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) void ComplementRowsAvx2(uint8_t *const *target,
                                                         const uint8_t *const *source,
                                                         int32_t width, int32_t height) {
-    ComplementRowsWith<WideChunk>(target, source, width, height);
+    constexpr int32_t kChunk = 32;
+    const int32_t bytes = RowBytes(width);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *from = source[y];
+        uint8_t *to = target[y];
+        const auto complementChunk = [&](int32_t at) {
+            WideChunk chunk;
+            std::memcpy(&chunk, from + at, sizeof chunk);
+            chunk = ~chunk;
+            std::memcpy(to + at, &chunk, sizeof chunk);
+        };
+        complementChunk(0);
+        int32_t at = kChunk - static_cast<int32_t>(reinterpret_cast<uintptr_t>(to) % kChunk);
+        for (; at + kChunk <= bytes; at += kChunk) complementChunk(at);
+        if (at < bytes) complementChunk(bytes - kChunk);
+    }
 }
 #endif
 

@@ -93,6 +93,43 @@ TEST_P(RowCopyTest, CopyWritesExactlyRowBytes) {
     EXPECT_EQ(source.storage, sourceBefore) << "the source changed";
 }
 
+// The complement copy works wide rows in chunks laid from the first
+// 32-byte boundary of each target row, so where it starts and ends
+// depends on the row's address: every row length from 32 to 72 bytes at
+// every offset from a 32-byte boundary, with and without AVX2, must write
+// exactly its pixel bytes.
+TEST(RowCopyAlignment, ComplementCopyAtEveryTargetOffset) {
+    constexpr size_t kGuard = 40;
+    Lcg random(7);
+    for (int32_t rowBytes = 32; rowBytes <= 72; ++rowBytes) {
+        const int32_t width = 8 * rowBytes - 3;
+        TestBitmap source(width, 1, false);
+        reverse_test::Scatter(source, random, 50, 0, 0, width - 1, 0);
+        for (size_t offset = 0; offset < 32; ++offset) {
+            for (const bool avx2 : {true, false}) {
+                std::vector<uint8_t> buffer(64 + kGuard + static_cast<size_t>(rowBytes) + kGuard,
+                                            kGuardValue);
+                const auto base = reinterpret_cast<uintptr_t>(buffer.data()) + kGuard;
+                uint8_t *row = buffer.data() + kGuard + (32 - base % 32) % 32 + offset;
+                uint8_t *const target[] = {row};
+                reverse::ComplementCopyRowsUsing(target, source.rows(), width, 1, avx2);
+                const auto label = std::to_string(rowBytes) + " bytes at offset " +
+                                   std::to_string(offset) + (avx2 ? "" : " without AVX2");
+                const std::vector<uint8_t> &pixels = source.RowStorage(0);
+                for (int32_t b = 0; b < rowBytes; ++b) {
+                    ASSERT_EQ(row[b], static_cast<uint8_t>(~pixels[static_cast<size_t>(b)]))
+                        << label << ", byte " << b;
+                }
+                for (uint8_t *at = buffer.data(); at < buffer.data() + buffer.size(); ++at) {
+                    if (at < row || at >= row + rowBytes) {
+                        ASSERT_EQ(*at, kGuardValue) << label << ", a byte outside the row";
+                    }
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, RowCopyTest,
                          ::testing::Values(0, 1, 7, 8, 9, 15, 16, 17, 33, 64, 100),
                          [](const ::testing::TestParamInfo<int32_t> &tpi) {
