@@ -190,6 +190,40 @@ REVERSE_INLINE void StoreLaneWords(uint8_t *const *rows, int32_t at, const Vecto
         std::memcpy(rows[lane] + at, &word, sizeof word);
     }
 }
+#ifdef REVERSE_HAVE_AVX2_PATH
+// The same for four rows with AVX2. The words are gathered by broadcast
+// loads, which take no shuffle, and blends, which any vector unit does,
+// rather than by inserts, which take the shuffle units that the pass's
+// shifts need; and the two upper words of each 16-byte half are stored
+// from it directly, so that four stores take one shuffle, not three.
+// Measured, the closing of 600-dpi pages took 0.97 to 0.98 of its time;
+// at 300 dpi the change was within the noise.
+__attribute__((target("avx2"))) inline __m256i SpreadWord(const uint8_t *at) {
+    long long word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return _mm256_set1_epi64x(word);
+}
+__attribute__((target("avx2"))) inline void LoadLaneWords(WideLanes *pixels,
+                                                          uint8_t *const *rows, int32_t at) {
+    const __m256i low =
+        _mm256_blend_epi32(SpreadWord(rows[0] + at), SpreadWord(rows[1] + at), 0x0C);
+    const __m256i high =
+        _mm256_blend_epi32(SpreadWord(rows[2] + at), SpreadWord(rows[3] + at), 0xC0);
+    *pixels = (WideLanes)_mm256_blend_epi32(low, high, 0xF0);
+    SwapLaneBytes(pixels);
+}
+__attribute__((target("avx2"))) inline void StoreLaneWords(uint8_t *const *rows, int32_t at,
+                                                           const WideLanes &pixels) {
+    WideLanes words = pixels;
+    SwapLaneBytes(&words);
+    const __m128i low = _mm256_castsi256_si128((__m256i)words);
+    const __m128i high = _mm256_extracti128_si256((__m256i)words, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(rows[0] + at), low);
+    _mm_storeh_pd(reinterpret_cast<double *>(rows[1] + at), _mm_castsi128_pd(low));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(rows[2] + at), high);
+    _mm_storeh_pd(reinterpret_cast<double *>(rows[3] + at), _mm_castsi128_pd(high));
+}
+#endif
 
 // The last word of the rows, which holds `count` bytes (1 to 8). A short
 // one of a row of at least eight bytes is read as the row's last eight
