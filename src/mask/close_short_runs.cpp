@@ -471,12 +471,27 @@ REVERSE_INLINE void CloseColumnBlock(uint8_t *const *mask, int32_t at, int32_t c
     *quiet = quietRows;
 }
 
+void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, int32_t vectorBytes);
+
+// The row pass works this many rows ahead of the column pass when the two
+// are interleaved (about 40 kilobytes of an A4 page at 300 dpi).
+constexpr int32_t kRowPassBand = 4 * kBlockRows;
+
 // The column pass on bytes firstByte to firstByte + stripBytes - 1 of
 // every row. Bits are kept in memory order, since every column is worked
 // alike.
+//
+// With rowPassVectorBytes not 0 the row pass is run here too, band by
+// band of kRowPassBand rows with vectors of that many bytes, each band
+// just before the column pass first reads it: the column pass then finds
+// the rows in the cache, where after a row pass over the whole mask it
+// would read them from memory again. The column pass reads only rows
+// that the row pass has done, and the row pass of a row depends on
+// nothing but the row, so the mask comes out the same.
 template <typename Vector>
 REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, int32_t height,
-                                         int32_t firstByte, int32_t stripBytes) {
+                                         int32_t firstByte, int32_t stripBytes,
+                                         int32_t rowPassVectorBytes) {
     const int32_t vectors = (stripBytes + static_cast<int32_t>(sizeof(Vector)) - 1) /
                             static_cast<int32_t>(sizeof(Vector));
     ColumnHistory<Vector> h;
@@ -499,8 +514,14 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
     const int32_t lastAt = firstByte + VectorStart<Vector>(stripBytes, last);
     const int32_t lastCount = VectorByteCount<Vector>(stripBytes, last);
     int32_t quiet = kReach;  // rows just above the block without a clear pixel in the strip
+    int32_t rowPassed = 0;   // rows the row pass has done here
     for (int32_t first = 0; first < height; first += kBlockRows) {
         const int32_t end = height - first < kBlockRows ? height : first + kBlockRows;
+        if (rowPassVectorBytes != 0 && rowPassed < end) {
+            const int32_t bandEnd = height - first < kRowPassBand ? height : first + kRowPassBand;
+            CloseRows(mask + first, width, bandEnd - first, rowPassVectorBytes);
+            rowPassed = bandEnd;
+        }
         int32_t start = first;
         if (quiet >= kReach) {
             // Below quiet rows the rows are tested a row at a time first,
@@ -550,11 +571,13 @@ REVERSE_INLINE void CloseColumnStripWith(uint8_t *const *mask, int32_t width, in
 }
 
 void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height, int32_t firstByte,
-                      int32_t stripBytes) {
+                      int32_t stripBytes, int32_t rowPassVectorBytes) {
 #if defined(__wasm_simd128__)
-    CloseColumnStripWith<PairedLanes>(mask, width, height, firstByte, stripBytes);
+    CloseColumnStripWith<PairedLanes>(mask, width, height, firstByte, stripBytes,
+                                      rowPassVectorBytes);
 #else
-    CloseColumnStripWith<WordLanes>(mask, width, height, firstByte, stripBytes);
+    CloseColumnStripWith<WordLanes>(mask, width, height, firstByte, stripBytes,
+                                    rowPassVectorBytes);
 #endif
 }
 
@@ -622,8 +645,10 @@ REVERSE_INLINE void CloseRowsWith(uint8_t *const *mask, int32_t width, int32_t h
 // The passes with 32-byte vectors, for processors that have AVX2.
 __attribute__((target("avx2"))) void CloseColumnStripAvx2(uint8_t *const *mask, int32_t width,
                                                           int32_t height, int32_t firstByte,
-                                                          int32_t stripBytes) {
-    CloseColumnStripWith<WideLanes>(mask, width, height, firstByte, stripBytes);
+                                                          int32_t stripBytes,
+                                                          int32_t rowPassVectorBytes) {
+    CloseColumnStripWith<WideLanes>(mask, width, height, firstByte, stripBytes,
+                                    rowPassVectorBytes);
 }
 __attribute__((target("avx2"))) void CloseRowsAvx2(uint8_t *const *mask, int32_t width,
                                                    int32_t height) {
@@ -639,21 +664,24 @@ __attribute__((target(REVERSE_AVX512))) void CloseRowsAvx512(uint8_t *const *mas
 }
 #endif
 
-// The column pass, in vectors of 32 bytes when vectorBytes is 32 or more
-// (only where the processor has AVX2), of 16 otherwise.
-void CloseColumns(uint8_t *const *mask, int32_t width, int32_t height, int32_t vectorBytes) {
+// The row pass and then the column pass, in vectors of 32 bytes when
+// vectorBytes is 32 or more (only where the processor has AVX2), of 16
+// otherwise. The row pass runs interleaved with the column pass of the
+// first strip, by which the later strips find it done.
+void CloseRowsThenColumns(uint8_t *const *mask, int32_t width, int32_t height,
+                          int32_t vectorBytes) {
     const int32_t rowBytes = RowBytes(width);
     for (int32_t first = 0; first < rowBytes; first += kStripBytes) {
         const int32_t stripBytes = rowBytes - first < kStripBytes ? rowBytes - first : kStripBytes;
+        const int32_t rowPassVectorBytes = first == 0 ? vectorBytes : 0;
 #ifdef REVERSE_HAVE_AVX2_PATH
         if (vectorBytes >= 32) {
-            CloseColumnStripAvx2(mask, width, height, first, stripBytes);
+            CloseColumnStripAvx2(mask, width, height, first, stripBytes, rowPassVectorBytes);
             continue;
         }
 #endif
-        CloseColumnStrip(mask, width, height, first, stripBytes);
+        CloseColumnStrip(mask, width, height, first, stripBytes, rowPassVectorBytes);
     }
-    (void)vectorBytes;
 }
 
 // The row pass, eight rows at a time in 64-byte vectors, four in 32-byte
@@ -696,7 +724,9 @@ void CloseRows(uint8_t *const *mask, int32_t width, int32_t height, int32_t vect
  *           the row pass works four rows at a time and the column pass
  *           32 bytes of a row, where it has AVX-512 the row pass works
  *           eight; elsewhere two rows and 16 bytes. The instructions are
- *           checked for at run time.
+ *           checked for at run time. The row pass runs a band of 128 rows
+ *           at a time, just ahead of the column pass, which finds those
+ *           rows still in the cache.
  */
 void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height,
                          int32_t widestVector) {
@@ -711,8 +741,7 @@ void CloseShortRunsUsing(uint8_t *const *mask, int32_t width, int32_t height,
     }
 #endif
     (void)widestVector;
-    CloseRows(mask, width, height, vectorBytes);
-    CloseColumns(mask, width, height, vectorBytes);
+    CloseRowsThenColumns(mask, width, height, vectorBytes);
 }
 
 void CloseShortRuns(uint8_t *const *mask, int32_t width, int32_t height) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -58,6 +59,26 @@ const Closing kClosings[] = {{"closing", 64},
 
 RowLayout LayoutFor(uint32_t index) {
     return index % 2 == 0 ? RowLayout::kShuffledInOneBuffer : RowLayout::kSeparateUnaligned;
+}
+
+// Every closing on every input of MaskInputs at each width and height;
+// seedStep spreads the inputs' seeds.
+void CheckClosingOnSizes(std::initializer_list<int32_t> widths,
+                         std::initializer_list<int32_t> heights, uint32_t seedStep) {
+    uint32_t index = 0;
+    for (const int32_t width : widths) {
+        for (const int32_t height : heights) {
+            uint32_t kind = 0;
+            for (const TestBitmap &input : MaskInputs(width, height, seedStep * index)) {
+                const ScatteredPage original(input, LayoutFor(index + kind), index);
+                ASSERT_TRUE(EveryClosingMatches(original, width, height))
+                    << Label("input", width, height, seedStep * index, original.layout())
+                    << " kind " << kind;
+                ++kind;
+            }
+            ++index;
+        }
+    }
 }
 
 TEST(RowCopyDifferential, ComplementCopyAndCopyGiveTheReferenceBytes) {
@@ -162,21 +183,16 @@ TEST(CloseShortRunsDifferential, EveryRunLengthAtEveryOffset) {
 // overlaps the vector before it, by 1 to 31 bytes here (widths 263 to
 // 4960, the last two those of A4 pages at 300 and 600 dpi).
 TEST(CloseShortRunsDifferential, RowsWiderThanAColumnStrip) {
-    uint32_t index = 0;
-    for (const int32_t width : {263, 300, 505, 2480, 4088, 4095, 4096, 4097, 4103, 4224, 4496,
-                                4960, 8193, 8320}) {
-        for (const int32_t height : {11, 75}) {
-            uint32_t kind = 0;
-            for (const TestBitmap &input : MaskInputs(width, height, 13 * index)) {
-                const ScatteredPage original(input, LayoutFor(index + kind), index);
-                ASSERT_TRUE(EveryClosingMatches(original, width, height))
-                    << Label("input", width, height, 13 * index, original.layout()) << " kind "
-                    << kind;
-                ++kind;
-            }
-            ++index;
-        }
-    }
+    CheckClosingOnSizes({263, 300, 505, 2480, 4088, 4095, 4096, 4097, 4103, 4224, 4496, 4960,
+                         8193, 8320},
+                        {11, 75}, 13);
+}
+
+// Masks taller than the bands of rows that the row pass works ahead of
+// the column pass, ending just before, on or just after a band's end,
+// as wide as one column strip or as two.
+TEST(CloseShortRunsDifferential, TallMasksAcrossRowPassBands) {
+    CheckClosingOnSizes({263, 2480, 4960}, {127, 128, 129, 300}, 17);
 }
 
 // Two thick bands of ink one above the other across most of the width,
