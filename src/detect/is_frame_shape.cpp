@@ -37,55 +37,43 @@ bool SpansWithTwoPointLines(const int32_t *counts, int32_t first, int32_t last) 
     return twoPointLines > extent / 2;
 }
 
-// A line's run of points: the line and how many points in a row of its
-// stream fell on it, not yet added to the line's count.
-struct LineRun {
-    int32_t line;
-    int32_t points;
-};
-
-// Adds one point on line to run, first adding the run to counts when the
-// point starts a new one.
-inline void CountOnLine(int32_t line, LineRun *run, int32_t *counts) {
-    if (line == run->line) {
-        ++run->points;
-    } else {
-        counts[run->line] += run->points;
-        run->line = line;
-        run->points = 1;
-    }
+// Adds 1 to counts[a] and to counts[b] without a branch and with a single
+// wait for earlier stores to each: both counts are read before either is
+// written, and each is written as read plus the points on its line, 2
+// when a and b are one line (then both writes store the same sum).
+inline void CountPair(int32_t a, int32_t b, int32_t *counts) {
+    const int32_t onLine = a == b ? 2 : 1;
+    const int32_t atA = counts[a];
+    const int32_t atB = counts[b];
+    counts[b] = atB + onLine;
+    counts[a] = atA + onLine;
 }
 
 // Counts points 1 to count - 1 (count >= 2) into columns (by x) and rows
-// (by y). Incrementing a count in memory for every point makes a long
-// chain of dependent loads and stores wherever many points share a line.
-// A breadth-first trace of an outline grows it at two ends at once, so
-// its points alternate between two sides and each side's points, taken
-// every second one, keep one row or one column for long stretches. The
-// points are therefore taken as two interleaved streams, and each stream
-// keeps the run of points on its current row and column in registers,
-// adding it to the count when the line changes. The sums are the same
-// for any order of the points; only the speed depends on it.
+// (by y). Incrementing a count in memory for every point makes a chain of
+// dependent loads and stores wherever many points share a line. A
+// breadth-first trace of an outline grows it at two ends at once, so its
+// points alternate between two sides, and each side's points, taken every
+// second one, often keep one row or one column. Each group of four points
+// is therefore counted as two pairs of one side each (positions k and
+// k + 2, k + 1 and k + 3), per axis, a pair on one line costing one wait
+// on its count instead of two. Branching on whether a side keeps its line
+// was mispredicted on ragged, scan-like outlines, where a side's line
+// changes every point or two; the pairs do not branch. The sums are the
+// same for any order of the points; only the speed depends on it.
 void CountPoints(const PixelPoint *points, int32_t count, int32_t *columns, int32_t *rows) {
-    LineRun evenColumn{points[1].x, 0};
-    LineRun evenRow{points[1].y, 0};
-    LineRun oddColumn = evenColumn;
-    LineRun oddRow = evenRow;
     int32_t k = 1;
-    for (; k + 1 < count; k += 2) {
-        CountOnLine(points[k].x, &evenColumn, columns);
-        CountOnLine(points[k].y, &evenRow, rows);
-        CountOnLine(points[k + 1].x, &oddColumn, columns);
-        CountOnLine(points[k + 1].y, &oddRow, rows);
+    for (; k + 4 <= count; k += 4) {
+        const PixelPoint *p = points + k;
+        CountPair(p[0].x, p[2].x, columns);
+        CountPair(p[0].y, p[2].y, rows);
+        CountPair(p[1].x, p[3].x, columns);
+        CountPair(p[1].y, p[3].y, rows);
     }
-    if (k < count) {
-        CountOnLine(points[k].x, &evenColumn, columns);
-        CountOnLine(points[k].y, &evenRow, rows);
+    for (; k < count; ++k) {
+        ++columns[points[k].x];
+        ++rows[points[k].y];
     }
-    columns[evenColumn.line] += evenColumn.points;
-    rows[evenRow.line] += evenRow.points;
-    columns[oddColumn.line] += oddColumn.points;
-    rows[oddRow.line] += oddRow.points;
 }
 
 // The counts are set to 0 and read only between the points' smallest and
