@@ -15,6 +15,11 @@
 #include "detect/detect.h"
 #include "detect/point_extent.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define REVERSE_FRAME_SSE2 1
+#endif
+
 namespace reverse {
 
 namespace {
@@ -26,12 +31,26 @@ constexpr int32_t kToleranceDivisor = 10;
 
 // True when the lines first..last span at least kLeastExtent and more
 // than half of the lines first..last-1 (the last is not looked at) hold
-// exactly two points.
+// exactly two points. With SSE2 (the x86-64 baseline) four counts are
+// compared at a time, each lane of the sum taking away -1 for every
+// two-point line it sees; the last few lines are tested one at a time.
 bool SpansWithTwoPointLines(const int32_t *counts, int32_t first, int32_t last) {
     const int32_t extent = last - first;
     if (extent < kLeastExtent) return false;
     int32_t twoPointLines = 0;
-    for (int32_t i = first; i < last; ++i) {
+    int32_t i = first;
+#ifdef REVERSE_FRAME_SSE2
+    const __m128i two = _mm_set1_epi32(kTwoPoints);
+    __m128i found = _mm_setzero_si128();
+    for (; i + 4 <= last; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(counts + i));
+        found = _mm_sub_epi32(found, _mm_cmpeq_epi32(four, two));
+    }
+    found = _mm_add_epi32(found, _mm_shuffle_epi32(found, _MM_SHUFFLE(1, 0, 3, 2)));
+    found = _mm_add_epi32(found, _mm_shuffle_epi32(found, _MM_SHUFFLE(2, 3, 0, 1)));
+    twoPointLines = _mm_cvtsi128_si32(found);
+#endif
+    for (; i < last; ++i) {
         if (counts[i] == kTwoPoints) ++twoPointLines;
     }
     return twoPointLines > extent / 2;
