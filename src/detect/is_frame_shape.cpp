@@ -15,6 +15,11 @@
 #include "detect/detect.h"
 #include "detect/point_extent.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define REVERSE_FRAME_SSE2 1
+#endif
+
 namespace reverse {
 
 namespace {
@@ -26,66 +31,68 @@ constexpr int32_t kToleranceDivisor = 10;
 
 // True when the lines first..last span at least kLeastExtent and more
 // than half of the lines first..last-1 (the last is not looked at) hold
-// exactly two points.
+// exactly two points. With SSE2 (the x86-64 baseline) four counts are
+// compared at a time, each lane of the sum taking away -1 for every
+// two-point line it sees; the last few lines are tested one at a time.
 bool SpansWithTwoPointLines(const int32_t *counts, int32_t first, int32_t last) {
     const int32_t extent = last - first;
     if (extent < kLeastExtent) return false;
     int32_t twoPointLines = 0;
-    for (int32_t i = first; i < last; ++i) {
+    int32_t i = first;
+#ifdef REVERSE_FRAME_SSE2
+    const __m128i two = _mm_set1_epi32(kTwoPoints);
+    __m128i found = _mm_setzero_si128();
+    for (; i + 4 <= last; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(counts + i));
+        found = _mm_sub_epi32(found, _mm_cmpeq_epi32(four, two));
+    }
+    found = _mm_add_epi32(found, _mm_shuffle_epi32(found, _MM_SHUFFLE(1, 0, 3, 2)));
+    found = _mm_add_epi32(found, _mm_shuffle_epi32(found, _MM_SHUFFLE(2, 3, 0, 1)));
+    twoPointLines = _mm_cvtsi128_si32(found);
+#endif
+    for (; i < last; ++i) {
         if (counts[i] == kTwoPoints) ++twoPointLines;
     }
     return twoPointLines > extent / 2;
 }
 
-// A line's run of points: the line and how many points in a row of its
-// stream fell on it, not yet added to the line's count.
-struct LineRun {
-    int32_t line;
-    int32_t points;
-};
-
-// Adds one point on line to run, first adding the run to counts when the
-// point starts a new one.
-inline void CountOnLine(int32_t line, LineRun *run, int32_t *counts) {
-    if (line == run->line) {
-        ++run->points;
-    } else {
-        counts[run->line] += run->points;
-        run->line = line;
-        run->points = 1;
-    }
+// Adds 1 to counts[a] and to counts[b] without a branch and with a single
+// wait for earlier stores to each: both counts are read before either is
+// written, and each is written as read plus the points on its line, 2
+// when a and b are one line (then both writes store the same sum).
+inline void CountPair(int32_t a, int32_t b, int32_t *counts) {
+    const int32_t onLine = a == b ? 2 : 1;
+    const int32_t atA = counts[a];
+    const int32_t atB = counts[b];
+    counts[b] = atB + onLine;
+    counts[a] = atA + onLine;
 }
 
 // Counts points 1 to count - 1 (count >= 2) into columns (by x) and rows
-// (by y). Incrementing a count in memory for every point makes a long
-// chain of dependent loads and stores wherever many points share a line.
-// A breadth-first trace of an outline grows it at two ends at once, so
-// its points alternate between two sides and each side's points, taken
-// every second one, keep one row or one column for long stretches. The
-// points are therefore taken as two interleaved streams, and each stream
-// keeps the run of points on its current row and column in registers,
-// adding it to the count when the line changes. The sums are the same
-// for any order of the points; only the speed depends on it.
+// (by y). Incrementing a count in memory for every point makes a chain of
+// dependent loads and stores wherever many points share a line. A
+// breadth-first trace of an outline grows it at two ends at once, so its
+// points alternate between two sides, and each side's points, taken every
+// second one, often keep one row or one column. Each group of four points
+// is therefore counted as two pairs of one side each (positions k and
+// k + 2, k + 1 and k + 3), per axis, a pair on one line costing one wait
+// on its count instead of two. Branching on whether a side keeps its line
+// was mispredicted on ragged, scan-like outlines, where a side's line
+// changes every point or two; the pairs do not branch. The sums are the
+// same for any order of the points; only the speed depends on it.
 void CountPoints(const PixelPoint *points, int32_t count, int32_t *columns, int32_t *rows) {
-    LineRun evenColumn{points[1].x, 0};
-    LineRun evenRow{points[1].y, 0};
-    LineRun oddColumn = evenColumn;
-    LineRun oddRow = evenRow;
     int32_t k = 1;
-    for (; k + 1 < count; k += 2) {
-        CountOnLine(points[k].x, &evenColumn, columns);
-        CountOnLine(points[k].y, &evenRow, rows);
-        CountOnLine(points[k + 1].x, &oddColumn, columns);
-        CountOnLine(points[k + 1].y, &oddRow, rows);
+    for (; k + 4 <= count; k += 4) {
+        const PixelPoint *p = points + k;
+        CountPair(p[0].x, p[2].x, columns);
+        CountPair(p[0].y, p[2].y, rows);
+        CountPair(p[1].x, p[3].x, columns);
+        CountPair(p[1].y, p[3].y, rows);
     }
-    if (k < count) {
-        CountOnLine(points[k].x, &evenColumn, columns);
-        CountOnLine(points[k].y, &evenRow, rows);
+    for (; k < count; ++k) {
+        ++columns[points[k].x];
+        ++rows[points[k].y];
     }
-    columns[evenColumn.line] += evenColumn.points;
-    rows[evenRow.line] += evenRow.points;
-    columns[oddColumn.line] += oddColumn.points;
-    rows[oddRow.line] += oddRow.points;
 }
 
 // The counts are set to 0 and read only between the points' smallest and

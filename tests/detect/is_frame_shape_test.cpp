@@ -227,6 +227,34 @@ TEST(IsFrameShape, LastRowAndColumnNotInTwoPointCounts) {
     EXPECT_EQ(FlagFor(LastColumnWithTwoPoints(30)), 0);
 }
 
+// An outline that fills a 121 x 61 page, from row and column 0 to the last
+// ones: rows 0 and 60 full, column 0 full, and 31 of rows 1..59 also with
+// a point in column 120, the 31st of them last in the list. Without that
+// last point only 30 of rows 0..59 hold two points and the outline fails,
+// so it must be counted wherever it falls among the points counted
+// together; `extra` copies of the corner (0, 0), which change no verdict,
+// move it.
+TEST(IsFrameShape, LastPointDecidesOnAPageFilledToItsEdges) {
+    constexpr int32_t kWidth = 121, kHeight = 61;
+    for (const int32_t extra : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(std::to_string(extra) + " extra corner points");
+        std::vector<PixelPoint> list{Pt(60, 30)};
+        for (int32_t i = 0; i < extra; ++i) list.push_back(Pt(0, 0));
+        for (int32_t x = 0; x < kWidth; ++x) {
+            list.push_back(Pt(x, 0));
+            list.push_back(Pt(x, kHeight - 1));
+        }
+        for (int32_t y = 1; y < kHeight - 1; ++y) list.push_back(Pt(0, y));
+        for (int32_t y = 1; y <= 31; ++y) list.push_back(Pt(kWidth - 1, y));
+        const auto count = static_cast<int32_t>(list.size());
+        for (const int32_t counted : {count, count - 1}) {
+            const FrameResult r = Frame(list, counted, kWidth, kHeight);
+            EXPECT_EQ(r.result, 0);
+            EXPECT_EQ(r.flag, counted == count ? 1 : 0) << "count " << counted;
+        }
+    }
+}
+
 // Rows 20..80, columns 20..120 (tolerance 10, middle 70). Column 20 holds
 // exactly leftPoints points; the other middle rows have their left point
 // spread over columns 22 to 24, none of which gets more than 16 points.
