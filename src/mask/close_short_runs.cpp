@@ -218,10 +218,12 @@ __attribute__((target("avx2"))) inline void StoreLaneWords(uint8_t *const *rows,
     SwapLaneBytes(&words);
     const __m128i low = _mm256_castsi256_si128((__m256i)words);
     const __m128i high = _mm256_extracti128_si256((__m256i)words, 1);
+    // The stores of the upper words are those of two floats, which need
+    // no alignment (that of a double would, to the letter).
     _mm_storel_epi64(reinterpret_cast<__m128i *>(rows[0] + at), low);
-    _mm_storeh_pd(reinterpret_cast<double *>(rows[1] + at), _mm_castsi128_pd(low));
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(rows[1] + at), _mm_castsi128_ps(low));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(rows[2] + at), high);
-    _mm_storeh_pd(reinterpret_cast<double *>(rows[3] + at), _mm_castsi128_pd(high));
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(rows[3] + at), _mm_castsi128_ps(high));
 }
 #endif
 
