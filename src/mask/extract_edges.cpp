@@ -207,34 +207,40 @@ __attribute__((target("avx2"))) inline void ErodePair(uint8_t *own, int32_t firs
 }
 
 // The blocks of ErodeBlocks 32 bytes at a time, for processors with AVX2
-// (checked at run time): from byte 0, `pairs` pairs of 16-byte blocks;
-// nextByte is the covered byte after them.
+// (checked at run time): from byte 0, `pairs` pairs of 16-byte blocks (at
+// least one); nextByte is the covered byte after them. As in ErodeBlocks,
+// each block's three rows are read one step ahead, before the block
+// before it is written, and its covered bytes serve as that block's next.
+// Gathering just the next block's first byte from the three rows, inside
+// the test for a pixel not covered, measured slower.
 __attribute__((target("avx2"))) void ErodePairs(const uint8_t *above, uint8_t *own,
                                                    const uint8_t *below, uint8_t *saved,
                                                    int32_t pairs, uint8_t nextByte) {
     constexpr int32_t kPairBytes = 32;
     const __m256i allSet = _mm256_set1_epi8(-1);
     __m256i previous = allSet;  // left of the image every pixel counts as set
-    __m256i covered = allSet;
-    for (int32_t pair = 0; pair < pairs; ++pair) {
+    __m256i ownBytes = LoadBytes32(own);
+    __m256i covered =
+        _mm256_or_si256(_mm256_or_si256(LoadBytes32(above), ownBytes), LoadBytes32(below));
+    for (int32_t pair = 0; pair + 1 < pairs; ++pair) {
         const int32_t first = pair * kPairBytes;
-        const __m256i ownBytes = LoadBytes32(own + first);
-        covered = _mm256_or_si256(_mm256_or_si256(LoadBytes32(above + first), ownBytes),
-                                  LoadBytes32(below + first));
+        const int32_t after = first + kPairBytes;
+        // Read before this block is written, which leaves them untouched.
+        const __m256i nextOwn = LoadBytes32(own + after);
+        const __m256i next = _mm256_or_si256(
+            _mm256_or_si256(LoadBytes32(above + after), nextOwn), LoadBytes32(below + after));
         StoreBytes32(saved + first, ownBytes);
-        if (!_mm256_testc_si256(covered, allSet)) {
-            // The next block's first byte is read from the rows, which are
-            // not written there yet.
-            const __m256i next =
-                pair + 1 < pairs
-                    ? _mm256_set1_epi8(static_cast<char>(above[first + kPairBytes] |
-                                                         own[first + kPairBytes] |
-                                                         below[first + kPairBytes]))
-                    : _mm256_set1_epi8(static_cast<char>(nextByte));
+        if (!_mm256_testc_si256(covered, allSet))
             ErodePair(own, first, ownBytes, previous, covered, next);
-        }
         previous = covered;
+        covered = next;
+        ownBytes = nextOwn;
     }
+    const int32_t last = (pairs - 1) * kPairBytes;
+    StoreBytes32(saved + last, ownBytes);
+    if (!_mm256_testc_si256(covered, allSet))
+        ErodePair(own, last, ownBytes, previous, covered,
+                  _mm256_set1_epi8(static_cast<char>(nextByte)));
 }
 
 #endif
