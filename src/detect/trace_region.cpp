@@ -62,18 +62,52 @@ inline PixelPoint *TakeInByte(uint8_t *byte, uint32_t *value, uint32_t bit, uint
     return out + 1;
 }
 
+// Examines the point p, in the first or the last column (x == 0 or
+// x == width - 1) and in a row with rows above and below, with room
+// for four more entries at out: each neighbour inside the mask, in the
+// order above, right, below, left, queuing the clear ones; returns the new
+// end of the queue. The mask is at least 3 wide, so the column has a
+// neighbour on one side only. An outline along the page's left or right
+// edge is traced here for its whole length, without a call per row.
+REVERSE_INLINE PixelPoint *VisitSide(uint8_t *const *mask, uint64_t point, PixelPoint *out) {
+    const auto x = static_cast<uint32_t>(point >> kXShift);
+    const auto y = static_cast<uint32_t>(point >> kYShift);
+    uint8_t *const *rows = mask + y;
+    const size_t byte = x >> 3;
+    uint8_t *const own = rows[0] + byte;
+    if (x == 0) {
+        out = Take(rows[-1], 0x80u, point - kRow, out);
+        out = Take(own, 0x40u, point + kColumn, out);
+        return Take(rows[1], 0x80u, point + kRow, out);
+    }
+    const uint32_t place = x & 7u;
+    const uint32_t bit = 0x80u >> place;
+    out = Take(rows[-1] + byte, bit, point - kRow, out);
+    out = Take(rows[1] + byte, bit, point + kRow, out);
+    return place == 0 ? Take(own - 1, 0x01u, point - kColumn, out)
+                      : Take(own, bit << 1, point - kColumn, out);
+}
+
 // Examines the point at *in when it and its four neighbours lie inside
 // the mask (1 <= x <= innerColumns, 1 <= y <= innerRows), with room for
 // four more entries at *out: the neighbours above, right, below and left,
-// queuing the clear ones, and steps *in. Returns false, and changes
-// nothing, for a point on the mask's border.
+// queuing the clear ones, and steps *in; a point in the first or last
+// column of such a row goes to VisitSide. Returns false, and changes
+// nothing, for a point in the mask's first or last row. The caller keeps
+// innerRows at 0 for a mask narrower than 3, where one column can be both
+// the first and the last.
 REVERSE_INLINE bool VisitInterior(uint8_t *const *mask, uint32_t innerColumns,
                                   uint32_t innerRows, const PixelPoint **in, PixelPoint **out) {
     uint64_t point;
     std::memcpy(&point, *in, sizeof point);
     const auto x = static_cast<uint32_t>(point >> kXShift);
     const auto y = static_cast<uint32_t>(point >> kYShift);
-    if (x - 1 >= innerColumns || y - 1 >= innerRows) return false;
+    if (x - 1 >= innerColumns || y - 1 >= innerRows) [[unlikely]] {
+        if (y - 1 >= innerRows) return false;
+        *out = VisitSide(mask, point, *out);
+        ++*in;
+        return true;
+    }
     uint8_t *const *rows = mask + y;
     const size_t byte = x >> 3;
     uint8_t *const above = rows[-1] + byte;
@@ -162,12 +196,14 @@ struct QueueSpan {
 // Works the queue from in on while it holds points and has room for four
 // more entries at out (out <= lastRoom); returns where it stopped. Points
 // away from the border are worked by VisitInterior, without the bounds
-// and room tests of each neighbour, those on it by VisitBorder, without
-// the room tests; the tests of the pixels stay
+// and room tests of each neighbour, those in the first or last column by
+// VisitSide, with one bounds test, and those in the first or last row by
+// VisitBorder, without the room tests; the tests of the pixels stay
 // branches: the next point to examine is usually one found a moment
 // before, and predicting the tests lets its work start before they are
 // resolved. A width or height below 3 leaves no interior (the unsigned
-// bounds then exclude every point).
+// bounds then exclude every point; innerRows is 0 for a width below 3,
+// so that VisitSide only sees masks with distinct first and last columns).
 //
 // The body is written out twice. An outline is traced by two fronts whose
 // points take turns in the queue, so each copy mostly works one front, and
@@ -178,7 +214,7 @@ REVERSE_NOT_INLINE QueueSpan VisitWithRoom(uint8_t *const *mask, int32_t width, 
                                            const PixelPoint *lastRoom, const PixelPoint *in,
                                            PixelPoint *out) {
     const auto innerColumns = static_cast<uint32_t>(width - 2);
-    const auto innerRows = static_cast<uint32_t>(height - 2);
+    const uint32_t innerRows = width >= 3 ? static_cast<uint32_t>(height - 2) : 0;
     while (in != out && out <= lastRoom) {
         if (!VisitInterior(mask, innerColumns, innerRows, &in, &out))
             out = VisitBorder(mask, width, height, in++, out);
