@@ -290,10 +290,18 @@ void WipeLines(uint8_t *const *page, int32_t width, int32_t height, bool byColum
 // offsets from the box's first column and row, taken unsigned, are at
 // most the box's extents, which holds for no point when the box is empty.
 // The tables are updated under a branch: a run of points in one line
-// would otherwise wait on each other's stores.
+// would otherwise wait on each other's stores. Kept out of line: inlined,
+// its loop lands wherever the code around it leaves it, and on the page
+// with blocks a change elsewhere in this file moved it to a place where
+// it ran some 5 % slower.
+#if defined(__GNUC__) || defined(__clang__)
+#define REVERSE_NOT_INLINE __attribute__((noinline))
+#else
+#define REVERSE_NOT_INLINE
+#endif
 template <bool kByColumns>
-void TakePoints(const PixelPoint *points, int32_t count, const RegionBox &box, int32_t *starts,
-                int32_t *ends) {
+REVERSE_NOT_INLINE void TakePoints(const PixelPoint *points, int32_t count, const RegionBox &box,
+                                   int32_t *starts, int32_t *ends) {
     if (box.x1 < box.x0 || box.y1 < box.y0) return;
     const uint32_t x0 = static_cast<uint32_t>(box.x0);
     const uint32_t y0 = static_cast<uint32_t>(box.y0);
