@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "bitmap/heap.h"
 #include "bitmap/row_bitmap.h"
 #include "bitmap/row_words.h"
+#include "bitmap/word_lanes.h"
 #include "correct/correct.h"
 #include "detect/detect.h"
 
@@ -71,27 +73,63 @@ struct RowEvents {
     int32_t next = 0;                 // the list's first key not yet taken
 
     // Row and place of each of count columns.
+    //
+    // Neighbouring columns mostly start (or end) in the same row, so each
+    // step of a plain pass would wait on the one before: on the running
+    // minimum and maximum, and on the table entry that the last column
+    // was entered in. The columns therefore go by turns into two minima
+    // and maxima and into four tables, which are merged at the end.
     void Build(const int32_t *row, const int32_t *place, int32_t n) {
         int32_t low = row[0];
         int32_t high = row[0];
-        for (int32_t i = 1; i < n; ++i) {
+        int32_t otherLow = row[0];
+        int32_t otherHigh = row[0];
+        int32_t i = 1;
+        for (; i + 1 < n; i += 2) {
+            low = std::min(low, row[i]);
+            high = std::max(high, row[i]);
+            otherLow = std::min(otherLow, row[i + 1]);
+            otherHigh = std::max(otherHigh, row[i + 1]);
+        }
+        if (i < n) {
             low = std::min(low, row[i]);
             high = std::max(high, row[i]);
         }
+        low = std::min(low, otherLow);
+        high = std::max(high, otherHigh);
         first = low;
         count = n;
         next = 0;
         if (high - low < kWordColumns) {
             rows = high - low + 1;
-            for (int32_t r = 0; r < rows; ++r) table[r] = 0;
-            for (int32_t i = 0; i < n; ++i) table[row[i] - low] |= Bit(place[i]);
+            uint64_t second[kWordColumns];
+            uint64_t third[kWordColumns];
+            uint64_t fourth[kWordColumns];
+            // Cleared two entries at a time (the tables have room for the
+            // one past an odd count): a call to clear so few bytes costs
+            // more than the stores.
+            for (int32_t r = 0; r < rows; r += 2) {
+                const WordLanes zero = MakeLanes(0, 0);
+                std::memcpy(&table[r], &zero, sizeof zero);
+                std::memcpy(&second[r], &zero, sizeof zero);
+                std::memcpy(&third[r], &zero, sizeof zero);
+                std::memcpy(&fourth[r], &zero, sizeof zero);
+            }
+            for (i = 0; i + 3 < n; i += 4) {
+                table[row[i] - low] |= Bit(place[i]);
+                second[row[i + 1] - low] |= Bit(place[i + 1]);
+                third[row[i + 2] - low] |= Bit(place[i + 2]);
+                fourth[row[i + 3] - low] |= Bit(place[i + 3]);
+            }
+            for (; i < n; ++i) table[row[i] - low] |= Bit(place[i]);
+            for (int32_t r = 0; r < rows; ++r) table[r] |= second[r] | third[r] | fourth[r];
             return;
         }
         rows = 0;
-        for (int32_t i = 0; i < n; ++i)
+        for (i = 0; i < n; ++i)
             keys[i] = static_cast<uint64_t>(row[i]) << 6 | static_cast<uint64_t>(place[i]);
         // Insertion sort: the keys come nearly in order.
-        for (int32_t i = 1; i < n; ++i) {
+        for (i = 1; i < n; ++i) {
             const uint64_t key = keys[i];
             int32_t j = i;
             for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
@@ -252,10 +290,18 @@ void WipeLines(uint8_t *const *page, int32_t width, int32_t height, bool byColum
 // offsets from the box's first column and row, taken unsigned, are at
 // most the box's extents, which holds for no point when the box is empty.
 // The tables are updated under a branch: a run of points in one line
-// would otherwise wait on each other's stores.
+// would otherwise wait on each other's stores. Kept out of line: inlined,
+// its loop lands wherever the code around it leaves it, and on the page
+// with blocks a change elsewhere in this file moved it to a place where
+// it ran some 5 % slower.
+#if defined(__GNUC__) || defined(__clang__)
+#define REVERSE_NOT_INLINE __attribute__((noinline))
+#else
+#define REVERSE_NOT_INLINE
+#endif
 template <bool kByColumns>
-void TakePoints(const PixelPoint *points, int32_t count, const RegionBox &box, int32_t *starts,
-                int32_t *ends) {
+REVERSE_NOT_INLINE void TakePoints(const PixelPoint *points, int32_t count, const RegionBox &box,
+                                   int32_t *starts, int32_t *ends) {
     if (box.x1 < box.x0 || box.y1 < box.y0) return;
     const uint32_t x0 = static_cast<uint32_t>(box.x0);
     const uint32_t y0 = static_cast<uint32_t>(box.y0);
