@@ -332,6 +332,44 @@ __attribute__((target("avx2"))) uint32_t SiftLanePairs(const uint8_t *const *ban
                                            _mm256_extracti128_si256(inAll, 1));
     return anyPair;
 }
+
+// Bits 0, 2, 4, ... 62 of x as bits 0 to 31.
+inline uint64_t EvenBits(uint64_t x) {
+    x &= 0x5555555555555555ull;
+    x = (x | x >> 1) & 0x3333333333333333ull;
+    x = (x | x >> 2) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x | x >> 4) & 0x00FF00FF00FF00FFull;
+    x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
+    return (x | x >> 16) & 0x00000000FFFFFFFFull;
+}
+
+// The lanes of set (`pairs` pairs of them, from lane 0) with a clear
+// pixel, a word at a time with AVX2: a test lane by lane costs a branch
+// and a reload each, and which lanes have one follows the page.
+__attribute__((target("avx2"))) uint64_t ClearLanePairs(const WordLanes *set, int32_t pairs) {
+    const __m256i ones = _mm256_set1_epi8(-1);
+    // Bit 4i + k of fullWords[h]: word k of pair 16h + i has no clear
+    // pixel. Gathered in a register, half by half: an or into memory would
+    // make each pair wait for the last one's store.
+    uint64_t fullWords[2] = {0, 0};
+    for (int32_t h = 0; h < 2; ++h) {
+        uint64_t full = 0;
+        const int32_t end = pairs < 16 * (h + 1) ? pairs : 16 * (h + 1);
+        for (int32_t i = 16 * h; i < end; ++i) {
+            __m256i any;
+            std::memcpy(&any, set + 2 * i, sizeof any);
+            full |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_pd(
+                        _mm256_castsi256_pd(_mm256_cmpeq_epi64(any, ones)))))
+                    << (4 * (i - 16 * h));
+        }
+        fullWords[h] = full;
+    }
+    // A lane is full when both its words are.
+    const uint64_t fullLanes = EvenBits(fullWords[0] & fullWords[0] >> 1) |
+                               EvenBits(fullWords[1] & fullWords[1] >> 1) << 32;
+    const int32_t lanes = 2 * pairs;
+    return ~fullLanes & (lanes == 64 ? ~0ull : (1ull << lanes) - 1);
+}
 #endif
 
 // Bytes at to at + 15 of the band's rows (at from the chunk's first
@@ -446,11 +484,15 @@ uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
         set[0] = any;
         everywhere = everywhere & any;
     }
-    *clearLanes = 0;
+    uint64_t lanesClear = 0;
     if (LaneHasClear(everywhere)) {
-        for (int32_t l = 0; l < sift->lanes; ++l)
-            if (LaneHasClear(set[l])) *clearLanes |= 1ull << l;
+#if defined(REVERSE_SEEDS_AVX2)
+        if (pairedLanes > 0) lanesClear = ClearLanePairs(set, pairedLanes / 2);
+#endif
+        for (int32_t l = pairedLanes; l < sift->lanes; ++l)
+            lanesClear |= static_cast<uint64_t>(LaneHasClear(set[l])) << l;
     }
+    *clearLanes = lanesClear;
     uint64_t pairLanes = 0;
     if (anyPair != 0) {
         for (int32_t l = 0; l < wholeLanes; ++l)
