@@ -43,16 +43,21 @@ bool StoreSeed(PixelPoint *seeds, int32_t capacity, int32_t *count,
 // reaches its last pixel is carried on. A long run strictly inside a word
 // must cover its pixels 12 to 51, since at most 11 pixels are left for
 // the set pixels on both sides and the clear ones beyond them; only then
-// is the word looked at run by run. Returns true when the list has filled.
-bool FindRowSeeds(const uint8_t *row, int32_t width, int32_t y, PixelPoint *seeds,
-                  int32_t capacity, int32_t *count) {
+// is the word looked at run by run. The caller may know that no long run
+// starts before word firstWord, nor at or after word stopWord: the scan
+// starts at firstWord (a run that reaches into it from before is then
+// measured short, as it is) and ends at stopWord once no run is open.
+// Returns true when the list has filled.
+bool FindRowSeeds(const uint8_t *row, int32_t width, int32_t y, int32_t firstWord,
+                  int32_t stopWord, PixelPoint *seeds, int32_t capacity, int32_t *count) {
     constexpr uint64_t kInnerRunPixels = 0x000FFFFFFFFFF000ull;  // pixels 12 to 51
     const int32_t rowBytes = RowBytes(width);
     const int32_t words = RowWords(rowBytes);
     const int32_t fullWords = width / kWordPixels;
     bool open = false;  // a clear run reaches the end of the previous word
     int32_t openStart = 0;
-    for (int32_t word = 0; word < words; ++word) {
+    for (int32_t word = firstWord; word < words; ++word) {
+        if (word >= stopWord && !open) return false;
         // Pass over whole words without a clear pixel outside a run, and
         // without a set pixel inside one, four at a time.
         const uint64_t passed = open ? 0 : ~0ull;
@@ -502,17 +507,22 @@ uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
     return pairLanes;
 }
 
-// True when row could hold a long run among the chunk's bytes, looked for
-// only in the lanes `lanes`: as SiftBand's result, a whole lane in which
-// two pairs of 0 bytes in a row begin, or a last lane that is not whole
-// with one pair.
-bool LanesHaveClearPair(const uint8_t *row, const ColumnSift *sift, uint64_t lanes) {
+// The lanes among `lanes` where row could hold a long run among the
+// chunk's bytes: as SiftBand's result, a whole lane in which two pairs of
+// 0 bytes in a row begin, or a last lane that is not whole with one pair.
+// A long run covers two such pairs, whole bytes of the row, so it holds
+// pixels of one of these lanes within its first 16.
+uint64_t LanesWithClearPairs(const uint8_t *row, const ColumnSift *sift, uint64_t lanes) {
     const int32_t wholeLanes = sift->bytes / kLaneBytes;
+    uint64_t found = 0;
     while (lanes != 0) {
         const int32_t l = std::countr_zero(lanes);
         lanes &= lanes - 1;
         const int32_t at = sift->firstByte + l * kLaneBytes;
-        if (l == wholeLanes) return HasClearPair(row, at, sift->bytes - l * kLaneBytes);
+        if (l == wholeLanes) {
+            if (HasClearPair(row, at, sift->bytes - l * kLaneBytes)) found |= 1ull << l;
+            break;
+        }
         WordLanes loaded;
         std::memcpy(&loaded, row + at, kLaneBytes);
         const uint32_t own = ZeroPairBits(loaded);
@@ -520,9 +530,9 @@ bool LanesHaveClearPair(const uint8_t *row, const ColumnSift *sift, uint64_t lan
         // The next lane's first pair, where the chunk holds it.
         const bool nextPair = (l + 1) * kLaneBytes + 2 <= sift->bytes &&
                               (row[at + kLaneBytes] | row[at + kLaneBytes + 1]) == 0;
-        if (TwoZeroPairs(own, nextPair ? 3u : 0u)) return true;
+        if (TwoZeroPairs(own, nextPair ? 3u : 0u)) found |= 1ull << l;
     }
-    return false;
+    return found;
 }
 
 // Adds the window of bands lastBand - 4 to lastBand, whose clear columns
@@ -714,6 +724,7 @@ bool SweepWord(uint8_t *const *mask, int32_t width, int32_t height, int32_t word
 bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *sift,
                PixelPoint *seeds, int32_t capacity, int32_t *count) {
     const int32_t rowBytes = RowBytes(width);
+    const int32_t words = RowWords(rowBytes);
     const bool rowPass = sift->firstWord == 0;
     const int32_t bands = height / kBandRows;
     for (int32_t band = 0; band < bands; ++band) {
@@ -722,10 +733,23 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
                                             &sift->clearLanes[band % kBandsInRun]);
         if (rowPass && (pairLanes != 0 || rowBytes > sift->bytes)) {
             for (int32_t y = y0; y < y0 + kBandRows; ++y) {
-                if (!LanesHaveClearPair(mask[y], sift, pairLanes) &&
-                    !HasClearPair(mask[y], sift->bytes, rowBytes - sift->bytes))
+                const uint64_t rowLanes = LanesWithClearPairs(mask[y], sift, pairLanes);
+                if (HasClearPair(mask[y], sift->bytes, rowBytes - sift->bytes)) {
+                    // A run past the chunk: the whole row.
+                    if (FindRowSeeds(mask[y], width, y, 0, words, seeds, capacity, count))
+                        return true;
                     continue;
-                if (FindRowSeeds(mask[y], width, y, seeds, capacity, count)) return true;
+                }
+                if (rowLanes == 0) continue;
+                // The row's long runs start no earlier than 15 pixels
+                // before its first such lane, and none starts past the
+                // end of its last one (a lane is two words): the words
+                // outside are not scanned.
+                const int32_t first = std::countr_zero(rowLanes);
+                const int32_t last = 63 - std::countl_zero(rowLanes);
+                if (FindRowSeeds(mask[y], width, y, first > 0 ? 2 * first - 1 : 0,
+                                 2 * (last + 1), seeds, capacity, count))
+                    return true;
             }
         }
         if (band >= kBandsInRun - 1) TakeWindows(mask, width, height, sift, band);
@@ -734,7 +758,7 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
         // The rows of the last band, if it is not whole, need no sift:
         // every long run covers whole bands.
         for (int32_t y = bands * kBandRows; y < height; ++y)
-            if (FindRowSeeds(mask[y], width, y, seeds, capacity, count)) return true;
+            if (FindRowSeeds(mask[y], width, y, 0, words, seeds, capacity, count)) return true;
     }
     // The runs still open end in the rows below the last whole band.
     for (int32_t w = 0; w < sift->words; ++w) {
