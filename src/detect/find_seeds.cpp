@@ -734,7 +734,8 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
         if (rowPass && (pairLanes != 0 || rowBytes > sift->bytes)) {
             for (int32_t y = y0; y < y0 + kBandRows; ++y) {
                 const uint64_t rowLanes = LanesWithClearPairs(mask[y], sift, pairLanes);
-                if (HasClearPair(mask[y], sift->bytes, rowBytes - sift->bytes)) {
+                if (rowBytes > sift->bytes &&
+                    HasClearPair(mask[y], sift->bytes, rowBytes - sift->bytes)) {
                     // A run past the chunk: the whole row.
                     if (FindRowSeeds(mask[y], width, y, 0, words, seeds, capacity, count))
                         return true;
