@@ -628,6 +628,11 @@ void TakeWindows(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
         WordLanes any = sift->set[0][l];
         for (int32_t b = 1; b < kBandsInRun; ++b) any = any | sift->set[b][l];
         const WordLanes clear = ~any;
+        // Unrolled, so that each word is taken from the register rather
+        // than reloaded from a copy in memory.
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC unroll 2
+#endif
         for (int32_t k = 0; k < kLaneWords; ++k) {
             const int32_t w = l * kLaneWords + k;
             if (w >= sift->words) break;
