@@ -43,16 +43,21 @@ bool StoreSeed(PixelPoint *seeds, int32_t capacity, int32_t *count,
 // reaches its last pixel is carried on. A long run strictly inside a word
 // must cover its pixels 12 to 51, since at most 11 pixels are left for
 // the set pixels on both sides and the clear ones beyond them; only then
-// is the word looked at run by run. Returns true when the list has filled.
-bool FindRowSeeds(const uint8_t *row, int32_t width, int32_t y, PixelPoint *seeds,
-                  int32_t capacity, int32_t *count) {
+// is the word looked at run by run. The caller may know that no long run
+// starts before word firstWord, nor at or after word stopWord: the scan
+// starts at firstWord (a run that reaches into it from before is then
+// measured short, as it is) and ends at stopWord once no run is open.
+// Returns true when the list has filled.
+bool FindRowSeeds(const uint8_t *row, int32_t width, int32_t y, int32_t firstWord,
+                  int32_t stopWord, PixelPoint *seeds, int32_t capacity, int32_t *count) {
     constexpr uint64_t kInnerRunPixels = 0x000FFFFFFFFFF000ull;  // pixels 12 to 51
     const int32_t rowBytes = RowBytes(width);
     const int32_t words = RowWords(rowBytes);
     const int32_t fullWords = width / kWordPixels;
     bool open = false;  // a clear run reaches the end of the previous word
     int32_t openStart = 0;
-    for (int32_t word = 0; word < words; ++word) {
+    for (int32_t word = firstWord; word < words; ++word) {
+        if (word >= stopWord && !open) return false;
         // Pass over whole words without a clear pixel outside a run, and
         // without a set pixel inside one, four at a time.
         const uint64_t passed = open ? 0 : ~0ull;
@@ -332,6 +337,44 @@ __attribute__((target("avx2"))) uint32_t SiftLanePairs(const uint8_t *const *ban
                                            _mm256_extracti128_si256(inAll, 1));
     return anyPair;
 }
+
+// Bits 0, 2, 4, ... 62 of x as bits 0 to 31.
+inline uint64_t EvenBits(uint64_t x) {
+    x &= 0x5555555555555555ull;
+    x = (x | x >> 1) & 0x3333333333333333ull;
+    x = (x | x >> 2) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x | x >> 4) & 0x00FF00FF00FF00FFull;
+    x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
+    return (x | x >> 16) & 0x00000000FFFFFFFFull;
+}
+
+// The lanes of set (`pairs` pairs of them, from lane 0) with a clear
+// pixel, a word at a time with AVX2: a test lane by lane costs a branch
+// and a reload each, and which lanes have one follows the page.
+__attribute__((target("avx2"))) uint64_t ClearLanePairs(const WordLanes *set, int32_t pairs) {
+    const __m256i ones = _mm256_set1_epi8(-1);
+    // Bit 4i + k of fullWords[h]: word k of pair 16h + i has no clear
+    // pixel. Gathered in a register, half by half: an or into memory would
+    // make each pair wait for the last one's store.
+    uint64_t fullWords[2] = {0, 0};
+    for (int32_t h = 0; h < 2; ++h) {
+        uint64_t full = 0;
+        const int32_t end = pairs < 16 * (h + 1) ? pairs : 16 * (h + 1);
+        for (int32_t i = 16 * h; i < end; ++i) {
+            __m256i any;
+            std::memcpy(&any, set + 2 * i, sizeof any);
+            full |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_pd(
+                        _mm256_castsi256_pd(_mm256_cmpeq_epi64(any, ones)))))
+                    << (4 * (i - 16 * h));
+        }
+        fullWords[h] = full;
+    }
+    // A lane is full when both its words are.
+    const uint64_t fullLanes = EvenBits(fullWords[0] & fullWords[0] >> 1) |
+                               EvenBits(fullWords[1] & fullWords[1] >> 1) << 32;
+    const int32_t lanes = 2 * pairs;
+    return ~fullLanes & (lanes == 64 ? ~0ull : (1ull << lanes) - 1);
+}
 #endif
 
 // Bytes at to at + 15 of the band's rows (at from the chunk's first
@@ -446,11 +489,15 @@ uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
         set[0] = any;
         everywhere = everywhere & any;
     }
-    *clearLanes = 0;
+    uint64_t lanesClear = 0;
     if (LaneHasClear(everywhere)) {
-        for (int32_t l = 0; l < sift->lanes; ++l)
-            if (LaneHasClear(set[l])) *clearLanes |= 1ull << l;
+#if defined(REVERSE_SEEDS_AVX2)
+        if (pairedLanes > 0) lanesClear = ClearLanePairs(set, pairedLanes / 2);
+#endif
+        for (int32_t l = pairedLanes; l < sift->lanes; ++l)
+            lanesClear |= static_cast<uint64_t>(LaneHasClear(set[l])) << l;
     }
+    *clearLanes = lanesClear;
     uint64_t pairLanes = 0;
     if (anyPair != 0) {
         for (int32_t l = 0; l < wholeLanes; ++l)
@@ -460,17 +507,22 @@ uint64_t SiftBand(uint8_t *const *rows, const ColumnSift *sift, WordLanes *set,
     return pairLanes;
 }
 
-// True when row could hold a long run among the chunk's bytes, looked for
-// only in the lanes `lanes`: as SiftBand's result, a whole lane in which
-// two pairs of 0 bytes in a row begin, or a last lane that is not whole
-// with one pair.
-bool LanesHaveClearPair(const uint8_t *row, const ColumnSift *sift, uint64_t lanes) {
+// The lanes among `lanes` where row could hold a long run among the
+// chunk's bytes: as SiftBand's result, a whole lane in which two pairs of
+// 0 bytes in a row begin, or a last lane that is not whole with one pair.
+// A long run covers two such pairs, whole bytes of the row, so it holds
+// pixels of one of these lanes within its first 16.
+uint64_t LanesWithClearPairs(const uint8_t *row, const ColumnSift *sift, uint64_t lanes) {
     const int32_t wholeLanes = sift->bytes / kLaneBytes;
+    uint64_t found = 0;
     while (lanes != 0) {
         const int32_t l = std::countr_zero(lanes);
         lanes &= lanes - 1;
         const int32_t at = sift->firstByte + l * kLaneBytes;
-        if (l == wholeLanes) return HasClearPair(row, at, sift->bytes - l * kLaneBytes);
+        if (l == wholeLanes) {
+            if (HasClearPair(row, at, sift->bytes - l * kLaneBytes)) found |= 1ull << l;
+            break;
+        }
         WordLanes loaded;
         std::memcpy(&loaded, row + at, kLaneBytes);
         const uint32_t own = ZeroPairBits(loaded);
@@ -478,9 +530,9 @@ bool LanesHaveClearPair(const uint8_t *row, const ColumnSift *sift, uint64_t lan
         // The next lane's first pair, where the chunk holds it.
         const bool nextPair = (l + 1) * kLaneBytes + 2 <= sift->bytes &&
                               (row[at + kLaneBytes] | row[at + kLaneBytes + 1]) == 0;
-        if (TwoZeroPairs(own, nextPair ? 3u : 0u)) return true;
+        if (TwoZeroPairs(own, nextPair ? 3u : 0u)) found |= 1ull << l;
     }
-    return false;
+    return found;
 }
 
 // Adds the window of bands lastBand - 4 to lastBand, whose clear columns
@@ -576,6 +628,11 @@ void TakeWindows(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
         WordLanes any = sift->set[0][l];
         for (int32_t b = 1; b < kBandsInRun; ++b) any = any | sift->set[b][l];
         const WordLanes clear = ~any;
+        // Unrolled, so that each word is taken from the register rather
+        // than reloaded from a copy in memory.
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC unroll 2
+#endif
         for (int32_t k = 0; k < kLaneWords; ++k) {
             const int32_t w = l * kLaneWords + k;
             if (w >= sift->words) break;
@@ -672,6 +729,7 @@ bool SweepWord(uint8_t *const *mask, int32_t width, int32_t height, int32_t word
 bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *sift,
                PixelPoint *seeds, int32_t capacity, int32_t *count) {
     const int32_t rowBytes = RowBytes(width);
+    const int32_t words = RowWords(rowBytes);
     const bool rowPass = sift->firstWord == 0;
     const int32_t bands = height / kBandRows;
     for (int32_t band = 0; band < bands; ++band) {
@@ -680,10 +738,24 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
                                             &sift->clearLanes[band % kBandsInRun]);
         if (rowPass && (pairLanes != 0 || rowBytes > sift->bytes)) {
             for (int32_t y = y0; y < y0 + kBandRows; ++y) {
-                if (!LanesHaveClearPair(mask[y], sift, pairLanes) &&
-                    !HasClearPair(mask[y], sift->bytes, rowBytes - sift->bytes))
+                const uint64_t rowLanes = LanesWithClearPairs(mask[y], sift, pairLanes);
+                if (rowBytes > sift->bytes &&
+                    HasClearPair(mask[y], sift->bytes, rowBytes - sift->bytes)) {
+                    // A run past the chunk: the whole row.
+                    if (FindRowSeeds(mask[y], width, y, 0, words, seeds, capacity, count))
+                        return true;
                     continue;
-                if (FindRowSeeds(mask[y], width, y, seeds, capacity, count)) return true;
+                }
+                if (rowLanes == 0) continue;
+                // The row's long runs start no earlier than 15 pixels
+                // before its first such lane, and none starts past the
+                // end of its last one (a lane is two words): the words
+                // outside are not scanned.
+                const int32_t first = std::countr_zero(rowLanes);
+                const int32_t last = 63 - std::countl_zero(rowLanes);
+                if (FindRowSeeds(mask[y], width, y, first > 0 ? 2 * first - 1 : 0,
+                                 2 * (last + 1), seeds, capacity, count))
+                    return true;
             }
         }
         if (band >= kBandsInRun - 1) TakeWindows(mask, width, height, sift, band);
@@ -692,7 +764,7 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
         // The rows of the last band, if it is not whole, need no sift:
         // every long run covers whole bands.
         for (int32_t y = bands * kBandRows; y < height; ++y)
-            if (FindRowSeeds(mask[y], width, y, seeds, capacity, count)) return true;
+            if (FindRowSeeds(mask[y], width, y, 0, words, seeds, capacity, count)) return true;
     }
     // The runs still open end in the rows below the last whole band.
     for (int32_t w = 0; w < sift->words; ++w) {
