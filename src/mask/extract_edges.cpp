@@ -181,6 +181,18 @@ __attribute__((target("avx2"))) inline void StoreBytes32(uint8_t *bytes, __m256i
     std::memcpy(bytes, &v, sizeof v);
 }
 
+// The covered pixels of the 32 bytes at byte `at` of the three rows (set
+// in the row or in the row above or below it); *ownBytes receives the
+// row's own bytes.
+__attribute__((target("avx2"))) inline __m256i LoadCovered32(const uint8_t *above,
+                                                             const uint8_t *own,
+                                                             const uint8_t *below, int32_t at,
+                                                             __m256i *ownBytes) {
+    *ownBytes = LoadBytes32(own + at);
+    return _mm256_or_si256(_mm256_or_si256(LoadBytes32(above + at), *ownBytes),
+                           LoadBytes32(below + at));
+}
+
 // One 32-byte block of an inner row at byte first that holds a pixel not
 // covered, rewritten as ErodeBlock does for 16 bytes. The byte shifts of
 // AVX2 stay within 16-byte lanes, so the bytes that cross the middle of
@@ -219,16 +231,14 @@ __attribute__((target("avx2"))) void ErodePairs(const uint8_t *above, uint8_t *o
     constexpr int32_t kPairBytes = 32;
     const __m256i allSet = _mm256_set1_epi8(-1);
     __m256i previous = allSet;  // left of the image every pixel counts as set
-    __m256i ownBytes = LoadBytes32(own);
-    __m256i covered =
-        _mm256_or_si256(_mm256_or_si256(LoadBytes32(above), ownBytes), LoadBytes32(below));
+    __m256i ownBytes;
+    __m256i covered = LoadCovered32(above, own, below, 0, &ownBytes);
     for (int32_t pair = 0; pair + 1 < pairs; ++pair) {
         const int32_t first = pair * kPairBytes;
         const int32_t after = first + kPairBytes;
         // Read before this block is written, which leaves them untouched.
-        const __m256i nextOwn = LoadBytes32(own + after);
-        const __m256i next = _mm256_or_si256(
-            _mm256_or_si256(LoadBytes32(above + after), nextOwn), LoadBytes32(below + after));
+        __m256i nextOwn;
+        const __m256i next = LoadCovered32(above, own, below, after, &nextOwn);
         StoreBytes32(saved + first, ownBytes);
         if (!_mm256_testc_si256(covered, allSet))
             ErodePair(own, first, ownBytes, previous, covered, next);
@@ -311,11 +321,7 @@ __attribute__((target("avx2"))) void ErodeWideRowAvx2(const uint8_t *above, uint
         // The spare bits of the row's last byte, byte 31 of the block.
         const __m256i spare = _mm256_insert_epi8(_mm256_setzero_si256(),
                                                  static_cast<char>(SpareBits(width)), 31);
-        endOwn = LoadBytes32(own + end);
-        endCovered = _mm256_or_si256(
-            _mm256_or_si256(_mm256_or_si256(LoadBytes32(above + end), endOwn),
-                            LoadBytes32(below + end)),
-            spare);
+        endCovered = _mm256_or_si256(LoadCovered32(above, own, below, end, &endOwn), spare);
         if (end > 0) beforeEnd = CoveredByte(above, own, below, width, end - 1);
         afterPairs = CoveredByte(above, own, below, width, pairs * kPairBytes);
     }
