@@ -57,20 +57,6 @@ namespace {
 template <typename Vector>
 constexpr int32_t kLanesOf = static_cast<int32_t>(sizeof(Vector) / sizeof(uint64_t));
 
-// Pixels that end 10 clear pixels, from the clear pixels of a word and of
-// the word before it, in each lane; the previous word's parts need be
-// right only in their last few pixels, which is all that the shifts bring
-// in.
-template <typename Vector>
-REVERSE_INLINE void EndsOfTen(Vector *ends, const Vector &previousClear, const Vector &clear) {
-    const Vector clear2 = clear & ((clear >> 1) | (previousClear << 63));
-    const Vector previousClear2 = previousClear & (previousClear >> 1);
-    const Vector clear4 = clear2 & ((clear2 >> 2) | (previousClear2 << 62));
-    const Vector previousClear4 = previousClear2 & (previousClear2 >> 2);
-    const Vector clear8 = clear4 & ((clear4 >> 4) | (previousClear4 << 60));
-    *ends = clear8 & ((clear2 >> 8) | (previousClear2 << 56));
-}
-
 template <typename Vector>
 REVERSE_INLINE bool NoBitSet(const Vector &v) {
     uint64_t any = 0;
@@ -274,6 +260,24 @@ REVERSE_INLINE void StoreLastWords(uint8_t *const *rows, int32_t rowBytes, int32
 // word that is all set or all clear holds no short run, and it passes a
 // carry on exactly when it is clear (it lies in a run of 64 or more). A
 // row may stand in more than one lane: each lane then writes the same.
+//
+// A step works with the set pixels, so that the shifts bring in clear
+// ones: ORing 10 shifted copies (built up as 1, 2, 4, 8, 10) leaves clear
+// the pixels at which 10 clear pixels end if the pixels before the word
+// were all clear. For pixels 0 to 8 that holds only as far back as the
+// previous word's trailing clear pixels reach: with x its set pixels,
+// they are ~x & (x - 1), whose complement x | -x one shift moves onto the
+// word's first 9 pixels. That stands for the previous word's part of each
+// shifted copy, which would take three more operations at each of the
+// four steps.
+//
+// Of these ends, the last of a run is the one before a set pixel. At
+// pixel 63 that pixel is in the next word; without it, the end is added
+// ORed with the carry from the next word, as the two are both 1 only
+// where the run goes on into the next word, and it is long there too, so
+// the next word passes on its carry. The sum is then written ORed with the
+// set pixels: its bits outside the clear pixels are where the carry left a
+// run, just before it, which is set already.
 template <typename Vector>
 REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
     const int32_t rowBytes = RowBytes(width);
@@ -283,37 +287,37 @@ REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
     Vector window{};
     Vector pixels{};  // word `word` of each row, pixel order
     LoadLastWords(&pixels, rows, rowBytes, lastCount, &window);
-    Vector clear = ~pixels;
-    for (int32_t i = 0; i < kLanesOf<Vector>; ++i) clear[i] &= inside;
-    const Vector zero = clear & ~clear;
+    Vector set = pixels;  // the pixels outside the row read as set
+    for (int32_t i = 0; i < kLanesOf<Vector>; ++i) set[i] |= ~inside;
+    const Vector zero = set & ~set;
     const Vector one = ~zero >> 63;
-    Vector next = zero;
     Vector carry = zero;
     for (int32_t word = last; word >= 0; --word) {
         // Words before a row's last are whole and lie inside the row.
-        Vector previousPixels = ~zero;
-        if (word > 0) LoadLaneWords(&previousPixels, rows, (word - 1) * kWordBytes);
-        const Vector previous = ~previousPixels;
-        if (NoBitSet((clear + one) & ~one)) {  // every lane all set or all clear
+        Vector previous = ~zero;
+        if (word > 0) LoadLaneWords(&previous, rows, (word - 1) * kWordBytes);
+        const Vector clear = ~set;
+        if (NoBitSet((set + one) & ~one)) {  // every lane all set or all clear
             carry = clear >> 63;
         } else {
-            Vector ends;
-            EndsOfTen(&ends, previous, clear);
-            const Vector lastOfRun = clear & ~((clear << 1) | (next >> 63));
-            const Vector sum = clear + (lastOfRun & ends) + carry;
+            const Vector set2 = set | (set >> 1);
+            const Vector set4 = set2 | (set2 >> 2);
+            const Vector set8 = set4 | (set4 >> 4);
+            const Vector notTrailing = previous | (zero - previous);
+            const Vector notEnds = set8 | (set2 >> 8) | (notTrailing << 55);
+            const Vector lastEnds = (~notEnds | carry) & ~(clear << 1);
+            const Vector sum = clear + lastEnds;
             carry = (clear & ~sum) >> 63;
-            const Vector shortRuns = clear & sum;
             // Every lane is written, changed or not: a branch on each would
             // be hard to foresee.
-            const Vector written = pixels | shortRuns;
+            const Vector written = pixels | sum;
             if (word == last)
                 StoreLastWords(rows, rowBytes, lastCount, window, written);
             else
                 StoreLaneWords(rows, word * kWordBytes, written);
         }
-        next = clear;
-        clear = previous;
-        pixels = previousPixels;
+        set = previous;
+        pixels = previous;
     }
 }
 
