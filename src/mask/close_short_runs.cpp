@@ -64,6 +64,12 @@ REVERSE_INLINE bool NoBitSet(const Vector &v) {
     return any == 0;
 }
 
+// The bits of b that a does not have.
+template <typename Vector>
+REVERSE_INLINE void BitsNotIn(Vector *bits, const Vector &a, const Vector &b) {
+    *bits = b & ~a;
+}
+
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define REVERSE_HAVE_AVX2_PATH 1
 // Four words, for the passes compiled for AVX2.
@@ -77,6 +83,21 @@ typedef uint64_t WideLanes __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) inline bool NoBitSet(const WideLanes &v) {
     const auto bits = (__m256i)v;
     return _mm256_testz_si256(bits, bits) != 0;
+}
+
+__attribute__((target("avx2"))) inline bool NoCommonBit(const WideLanes &a, const WideLanes &b) {
+    return _mm256_testz_si256((__m256i)a, (__m256i)b) != 0;
+}
+
+// As one instruction that the compiler sees no further into. Written as
+// b & ~a, GCC rewrites the passes' expressions around it into forms that
+// take more operations: in the row pass it took the carry's clear & ~sum
+// for set - x and the sum ~set + x for x - set - 1, three operations where
+// one would do; in the column pass the row written, set but for the kept
+// pixels, as own | ~(starts | kept), two.
+__attribute__((target("avx2"))) inline void BitsNotIn(WideLanes *bits, const WideLanes &a,
+                                                      const WideLanes &b) {
+    *bits = (WideLanes)_mm256_andnot_si256((__m256i)a, (__m256i)b);
 }
 
 // Eight words, for the passes compiled for AVX-512 (foundation and byte
@@ -142,6 +163,13 @@ REVERSE_INLINE void SwapLaneBytes(PairedLanes *v) {
                                               31, 30, 29, 28, 27, 26, 25, 24);
 }
 #endif
+
+// True when a and b have no bit set in common; where the vectors have a
+// test for that, it takes the place of the AND.
+template <typename Vector>
+REVERSE_INLINE bool NoCommonBit(const Vector &a, const Vector &b) {
+    return NoBitSet(a & b);
+}
 
 // Eight bytes at byte `at` of the row in each lane, in pixel order.
 template <typename Vector>
@@ -253,9 +281,9 @@ REVERSE_INLINE void StoreLastWords(uint8_t *const *rows, int32_t rowBytes, int32
     }
 }
 
-// The row pass on a group of rows, one in each lane, from the rows' last
-// words to their first. In each lane the words form one long number,
-// pixel 0 the most significant; the last pixels of long runs are added to
+// The row pass's step on a word of a group of rows, one in each lane; the
+// words are worked from the rows' last to their first. In each lane the
+// words form one long number, pixel 0 the most significant; the last pixels of long runs are added to
 // the clear pixels, the carry going from a word to the one before it. A
 // word that is all set or all clear holds no short run, and it passes a
 // carry on exactly when it is clear (it lies in a run of 64 or more). A
@@ -278,6 +306,39 @@ REVERSE_INLINE void StoreLastWords(uint8_t *const *rows, int32_t rowBytes, int32
 // the next word passes on its carry. The sum is then written ORed with the
 // set pixels: its bits outside the clear pixels are where the carry left a
 // run, just before it, which is set already.
+//
+// `pixels` is the word as read, `set` the same with the pixels outside the
+// row set, `previous` the word before, or all set before a row's first.
+// Gives false, and writes nothing, when the word holds no short run.
+template <typename Vector>
+REVERSE_INLINE bool ShortRunsOfWord(Vector *written, Vector *carry, const Vector &pixels,
+                                    const Vector &set, const Vector &previous) {
+    const Vector zero = set & ~set;
+    const Vector one = ~zero >> 63;
+    Vector clear;
+    BitsNotIn(&clear, set, ~zero);
+    if (NoCommonBit(set + one, ~one)) {  // every lane all set or all clear
+        *carry = clear >> 63;
+        return false;
+    }
+    const Vector set2 = set | (set >> 1);
+    const Vector set4 = set2 | (set2 >> 2);
+    const Vector set8 = set4 | (set4 >> 4);
+    const Vector notTrailing = previous | (zero - previous);
+    const Vector notEnds = set8 | (set2 >> 8) | (notTrailing << 55);
+    const Vector lastEnds = (~notEnds | *carry) & ~(clear << 1);
+    const Vector sum = clear + lastEnds;
+    Vector left;
+    BitsNotIn(&left, sum, clear);
+    *carry = left >> 63;
+    *written = pixels | sum;
+    return true;
+}
+
+// The row pass on a group of rows, the step above on each word, the last
+// one apart, so that the loop over the others keeps its vectors in
+// registers. Every lane of a word with a short run is written, changed or
+// not: a branch on each would be hard to foresee.
 template <typename Vector>
 REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
     const int32_t rowBytes = RowBytes(width);
@@ -285,39 +346,25 @@ REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
     const int32_t lastCount = WordByteCount(rowBytes, last);
     const uint64_t inside = InsidePixels(width, last);
     Vector window{};
-    Vector pixels{};  // word `word` of each row, pixel order
+    Vector pixels{};  // the rows' last words, pixel order
     LoadLastWords(&pixels, rows, rowBytes, lastCount, &window);
     Vector set = pixels;  // the pixels outside the row read as set
     for (int32_t i = 0; i < kLanesOf<Vector>; ++i) set[i] |= ~inside;
     const Vector zero = set & ~set;
-    const Vector one = ~zero >> 63;
+    // Words before a row's last are whole and lie inside the row; the
+    // pixels before a row's first are set.
+    Vector previous = ~zero;
+    if (last > 0) LoadLaneWords(&previous, rows, (last - 1) * kWordBytes);
     Vector carry = zero;
-    for (int32_t word = last; word >= 0; --word) {
-        // Words before a row's last are whole and lie inside the row.
-        Vector previous = ~zero;
+    Vector written;
+    if (ShortRunsOfWord(&written, &carry, pixels, set, previous))
+        StoreLastWords(rows, rowBytes, lastCount, window, written);
+    for (int32_t word = last - 1; word >= 0; --word) {
+        const Vector current = previous;
+        previous = ~zero;
         if (word > 0) LoadLaneWords(&previous, rows, (word - 1) * kWordBytes);
-        const Vector clear = ~set;
-        if (NoBitSet((set + one) & ~one)) {  // every lane all set or all clear
-            carry = clear >> 63;
-        } else {
-            const Vector set2 = set | (set >> 1);
-            const Vector set4 = set2 | (set2 >> 2);
-            const Vector set8 = set4 | (set4 >> 4);
-            const Vector notTrailing = previous | (zero - previous);
-            const Vector notEnds = set8 | (set2 >> 8) | (notTrailing << 55);
-            const Vector lastEnds = (~notEnds | carry) & ~(clear << 1);
-            const Vector sum = clear + lastEnds;
-            carry = (clear & ~sum) >> 63;
-            // Every lane is written, changed or not: a branch on each would
-            // be hard to foresee.
-            const Vector written = pixels | sum;
-            if (word == last)
-                StoreLastWords(rows, rowBytes, lastCount, window, written);
-            else
-                StoreLaneWords(rows, word * kWordBytes, written);
-        }
-        set = previous;
-        pixels = previous;
+        if (ShortRunsOfWord(&written, &carry, current, current, previous))
+            StoreLaneWords(rows, word * kWordBytes, written);
     }
 }
 
@@ -413,6 +460,41 @@ REVERSE_INLINE bool VectorHasClear(uint8_t *const *mask, int32_t r, int32_t at, 
     return !NoBitSet(~pixels & inside);
 }
 
+// The column pass's step on row r of one vector, which writes row r - 9:
+// the new entries take the places of the oldest of each kind that they
+// are made from (*olderClear2: rows r - 3 to r - 2 clear, *oldestClear4:
+// r - 7 to r - 4, *olderClear8: r - 9 to r - 2), and c's kept pixels and
+// row r - 1 are those of the row written and of row r after it. A kept
+// pixel is clear, so the row written is set but for its kept pixels, and
+// for the bits outside the image, which keep their values.
+template <typename Vector>
+REVERSE_INLINE void ColumnStep(uint8_t *const *mask, int32_t r, int32_t at, int32_t count,
+                               const Vector &inside, ColumnCarry<Vector> *c,
+                               Vector *olderClear2, Vector *oldestClear4, Vector *olderClear8) {
+    Vector pixels;
+    LoadBytes(&pixels, mask[r] + at, count);
+    Vector clear;
+    BitsNotIn(&clear, pixels, inside);
+    const Vector clear2 = c->clear1 & clear;
+    const Vector clear4 = *olderClear2 & clear2;
+    const Vector clear8 = *oldestClear4 & clear4;
+    const Vector starts = *olderClear8 & clear2;  // rows r - 9 to r clear
+    c->clear1 = clear;
+    *olderClear2 = clear2;
+    *oldestClear4 = clear4;
+    *olderClear8 = clear8;
+    uint8_t *written = mask[r - kReach] + at;
+    Vector own;
+    LoadBytes(&own, written, count);
+    // Both lie inside the image, so ANDing with `inside` is not needed.
+    BitsNotIn(&c->kept, own, starts | c->kept);
+    Vector keptOnly;
+    BitsNotIn(&keptOnly, c->kept, inside);
+    // Every row is written, changed or not: on busy pages a branch on
+    // whether it changed would be hard to foresee.
+    StoreBytes(written, count, keptOnly | (own & ~inside));
+}
+
 // Rows first to end - 1 of one vector of count bytes at byte `at` of
 // every row, with `inside` the bits that are pixels of the image: each
 // row r is loaded and row r - 9 written. A clear pixel is kept when it
@@ -440,33 +522,46 @@ REVERSE_INLINE void CloseColumnBlock(uint8_t *const *mask, int32_t at, int32_t c
             first = r;
         }
     }
-    for (int32_t r = first; r < end; ++r) {
-        Vector pixels;
-        LoadBytes(&pixels, mask[r] + at, count);
-        const Vector clear = ~pixels & inside;
-        const Vector clear2 = c.clear1 & clear;
-        const Vector clear4 = c.clear2[1] & clear2;
-        const Vector clear8 = c.clear4[3] & clear4;
-        const Vector starts = c.clear8[1] & clear2;  // rows r - 9 to r clear
-        c.clear1 = clear;
+    int32_t r = first;
+    if (first >= kReach) {
+        // Four rows a step, each taking the place of the oldest entries
+        // in turn; after four rows they are back in order, newest first,
+        // so that the arrays are never moved along.
+        for (; r + 4 <= end; r += 4) {
+            ColumnStep(mask, r, at, count, inside, &c, &c.clear2[1], &c.clear4[3], &c.clear8[1]);
+            ColumnStep(mask, r + 1, at, count, inside, &c, &c.clear2[0], &c.clear4[2],
+                       &c.clear8[0]);
+            ColumnStep(mask, r + 2, at, count, inside, &c, &c.clear2[1], &c.clear4[1],
+                       &c.clear8[1]);
+            ColumnStep(mask, r + 3, at, count, inside, &c, &c.clear2[0], &c.clear4[0],
+                       &c.clear8[0]);
+        }
+    }
+    for (; r < end; ++r) {
+        if (r < kReach) {
+            Vector pixels;
+            LoadBytes(&pixels, mask[r] + at, count);
+            const Vector clear = ~pixels & inside;
+            const Vector clear2 = c.clear1 & clear;
+            const Vector clear4 = c.clear2[1] & clear2;
+            c.clear8[1] = c.clear4[3] & clear4;
+            c.clear1 = clear;
+            c.clear2[1] = clear2;
+            c.clear4[3] = clear4;
+        } else {
+            ColumnStep(mask, r, at, count, inside, &c, &c.clear2[1], &c.clear4[3], &c.clear8[1]);
+        }
+        const Vector newest2 = c.clear2[1];
         c.clear2[1] = c.clear2[0];
-        c.clear2[0] = clear2;
+        c.clear2[0] = newest2;
+        const Vector newest4 = c.clear4[3];
         c.clear4[3] = c.clear4[2];
         c.clear4[2] = c.clear4[1];
         c.clear4[1] = c.clear4[0];
-        c.clear4[0] = clear4;
+        c.clear4[0] = newest4;
+        const Vector newest8 = c.clear8[1];
         c.clear8[1] = c.clear8[0];
-        c.clear8[0] = clear8;
-        if (r < kReach) continue;
-        uint8_t *written = mask[r - kReach] + at;
-        Vector own;
-        LoadBytes(&own, written, count);
-        const Vector ownClear = ~own & inside;
-        c.kept = ownClear & (starts | c.kept);
-        const Vector shortRuns = ownClear & ~c.kept;
-        // Every row is written, changed or not: on busy pages a branch on
-        // whether it changed would be hard to foresee.
-        StoreBytes(written, count, own | shortRuns);
+        c.clear8[0] = newest8;
     }
     *carried = c;
     // The quiet rows at the block's end, up to 9 and not above `first`.
