@@ -177,17 +177,21 @@ __attribute__((target("popcnt"))) int64_t ClearInRowsPopcnt(uint8_t *const *rows
                        [](uint64_t word) -> int64_t { return __builtin_popcountll(word); });
 }
 
-// The clear pixels of each 8 bytes of v, in four 64-bit lanes: each
-// byte's are looked up a nibble at a time with a byte shuffle.
-__attribute__((target("avx2"))) inline __m256i ClearIn32(__m256i v) {
+// The clear pixels of each byte of v (0 to 8), looked up a nibble at a
+// time with a byte shuffle.
+__attribute__((target("avx2"))) inline __m256i ClearBytes32(__m256i v) {
     const __m256i clearInNibble = _mm256_setr_epi8(4, 3, 3, 2, 3, 2, 2, 1, 3, 2, 2, 1, 2, 1, 1, 0,
                                                    4, 3, 3, 2, 3, 2, 2, 1, 3, 2, 2, 1, 2, 1, 1, 0);
     const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
     const __m256i low = _mm256_and_si256(v, lowNibbles);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles);
-    return _mm256_sad_epu8(_mm256_add_epi8(_mm256_shuffle_epi8(clearInNibble, low),
-                                           _mm256_shuffle_epi8(clearInNibble, high)),
-                           _mm256_setzero_si256());
+    return _mm256_add_epi8(_mm256_shuffle_epi8(clearInNibble, low),
+                           _mm256_shuffle_epi8(clearInNibble, high));
+}
+
+// Byte counts summed into four 64-bit lanes, each of eight bytes.
+__attribute__((target("avx2"))) inline __m256i AddBytes(__m256i sums, __m256i bytes) {
+    return _mm256_add_epi64(sums, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
 }
 
 __attribute__((target("avx2"))) inline __m256i Load32(const uint8_t *at) {
@@ -227,16 +231,31 @@ __attribute__((target("avx2"))) int64_t ClearInWideRowsAvx2(uint8_t *const *rows
     const __m256i head = _mm256_load_si256(reinterpret_cast<const __m256i *>(headFill));
     const __m256i tail = _mm256_load_si256(reinterpret_cast<const __m256i *>(tailFill));
 
+    // A byte counts at most 8 clear pixels a vector, so 31 vectors' counts
+    // fit in a byte: a row's first vector, kVectorsPerSum after it and its
+    // last one are added up by byte before they are summed into the lanes,
+    // and a longer row sums them every kVectorsPerSum vectors.
+    constexpr int32_t kVectorsPerSum = 29;
     __m256i sums = _mm256_setzero_si256();
     for (int32_t y = top; y <= bottom; ++y) {
         const uint8_t *row = rows[y] + firstByte;
+        __m256i clear = _mm256_setzero_si256();
         if (counted > 0) {
-            sums = _mm256_add_epi64(sums, ClearIn32(_mm256_or_si256(Load32(row), head)));
-            for (int32_t i = kVector; i < counted; i += kVector)
-                sums = _mm256_add_epi64(sums, ClearIn32(Load32(row + i)));
+            clear = ClearBytes32(_mm256_or_si256(Load32(row), head));
+            int32_t i = kVector;
+            while (i < counted) {
+                const int32_t stop =
+                    counted - i > kVectorsPerSum * kVector ? i + kVectorsPerSum * kVector : counted;
+                for (; i < stop; i += kVector)
+                    clear = _mm256_add_epi8(clear, ClearBytes32(Load32(row + i)));
+                if (i < counted) {
+                    sums = AddBytes(sums, clear);
+                    clear = _mm256_setzero_si256();
+                }
+            }
         }
         const __m256i end = _mm256_or_si256(Load32(row + bytes - kVector), tail);
-        sums = _mm256_add_epi64(sums, ClearIn32(end));
+        sums = AddBytes(sums, _mm256_add_epi8(clear, ClearBytes32(end)));
     }
     const __m128i pairs =
         _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
