@@ -119,16 +119,9 @@ namespace {
 // the range's last eight bytes, those already counted masked off, or one
 // at a time in a range shorter than a word; no byte outside the range is
 // read.
-//
-// Bulk, when given, counts the clear pixels of the first whole words of a
-// row in wider pieces: bulk(row, words) returns how many words it took.
-struct NoBulk {
-    int32_t operator()(const uint8_t *, int32_t, int64_t *) const { return 0; }
-};
-template <typename Pop, typename Bulk = NoBulk>
+template <typename Pop>
 REVERSE_INLINE_INTO_TARGET int64_t ClearInRows(uint8_t *const *rows, int32_t top, int32_t bottom,
-                                               int32_t first, int32_t last, Pop pop,
-                                               Bulk bulk = Bulk{}) {
+                                               int32_t first, int32_t last, Pop pop) {
     const int32_t firstByte = first >> 3;
     const int32_t bytes = (last >> 3) - firstByte + 1;
     const int32_t words = bytes / 8;
@@ -145,7 +138,7 @@ REVERSE_INLINE_INTO_TARGET int64_t ClearInRows(uint8_t *const *rows, int32_t top
     int64_t otherCount = 0;
     for (int32_t y = top; y <= bottom; ++y) {
         const uint8_t *row = rows[y] + firstByte;
-        int32_t i = bulk(row, words, &count);
+        int32_t i = 0;
         for (; i + 1 < words; i += 2) {
             uint64_t word = 0;
             uint64_t next = 0;
@@ -184,42 +177,99 @@ __attribute__((target("popcnt"))) int64_t ClearInRowsPopcnt(uint8_t *const *rows
                        [](uint64_t word) -> int64_t { return __builtin_popcountll(word); });
 }
 
-// With AVX2, a row's whole words are counted four at a time: each byte's
-// clear pixels are looked up a nibble at a time with a byte shuffle, and
-// the bytes' counts summed into four 64-bit lanes. On the boxes of dark
-// blocks that took a fifth to a third less time than POPCNT on a word at
-// a time, as measured.
-__attribute__((target("avx2"))) inline int32_t ClearInWordsAvx2(const uint8_t *row,
-                                                                int32_t words, int64_t *count) {
+// The clear pixels of each byte of v (0 to 8), looked up a nibble at a
+// time with a byte shuffle.
+__attribute__((target("avx2"))) inline __m256i ClearBytes32(__m256i v) {
     const __m256i clearInNibble = _mm256_setr_epi8(4, 3, 3, 2, 3, 2, 2, 1, 3, 2, 2, 1, 2, 1, 1, 0,
                                                    4, 3, 3, 2, 3, 2, 2, 1, 3, 2, 2, 1, 2, 1, 1, 0);
     const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
+    const __m256i low = _mm256_and_si256(v, lowNibbles);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles);
+    return _mm256_add_epi8(_mm256_shuffle_epi8(clearInNibble, low),
+                           _mm256_shuffle_epi8(clearInNibble, high));
+}
+
+// Byte counts summed into four 64-bit lanes, each of eight bytes.
+__attribute__((target("avx2"))) inline __m256i AddBytes(__m256i sums, __m256i bytes) {
+    return _mm256_add_epi64(sums, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load32(const uint8_t *at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+}
+
+// With AVX2, a range of at least 32 bytes is counted 32 bytes at a time,
+// the bytes' counts summed into four 64-bit lanes. A row's first vector
+// has the pixels before `first` set beforehand, so that they count as
+// ink; its last vector ends at the range's last byte, overlapping the one
+// before it, and has the bytes already counted and the pixels after
+// `last` set in the same way. The sums run over all the rows and are
+// added up once: a box's rows are a block's width, a few vectors, and
+// adding up the lanes and taking off the end bytes' outside pixels row by
+// row cost about as much as counting the row's whole bytes. No byte
+// outside the range is read.
+__attribute__((target("avx2"))) int64_t ClearInWideRowsAvx2(uint8_t *const *rows, int32_t top,
+                                                            int32_t bottom, int32_t first,
+                                                            int32_t last) {
+    constexpr int32_t kVector = 32;
+    const int32_t firstByte = first >> 3;
+    const int32_t bytes = (last >> 3) - firstByte + 1;
+    // The vectors before the last: the first one and whole ones after it,
+    // up to where the last vector begins or just past that; `counted`
+    // bytes in all (none when the range is a single vector).
+    const int32_t counted = bytes == kVector ? 0 : (bytes - 1) / kVector * kVector;
+    alignas(32) uint8_t headFill[kVector] = {};
+    alignas(32) uint8_t tailFill[kVector] = {};
+    const int32_t overlap = counted - (bytes - kVector);
+    for (int32_t k = 0; k < overlap; ++k) tailFill[k] = 0xFF;
+    tailFill[kVector - 1] = static_cast<uint8_t>(~ToPixel(last));
+    const auto beforeFirst = static_cast<uint8_t>(~FromPixel(first));
+    if (counted == 0)
+        tailFill[0] |= beforeFirst;
+    else
+        headFill[0] = beforeFirst;
+    const __m256i head = _mm256_load_si256(reinterpret_cast<const __m256i *>(headFill));
+    const __m256i tail = _mm256_load_si256(reinterpret_cast<const __m256i *>(tailFill));
+
+    // A byte counts at most 8 clear pixels a vector, so 31 vectors' counts
+    // fit in a byte: a row's first vector, kVectorsPerSum after it and its
+    // last one are added up by byte before they are summed into the lanes,
+    // and a longer row sums them every kVectorsPerSum vectors.
+    constexpr int32_t kVectorsPerSum = 29;
     __m256i sums = _mm256_setzero_si256();
-    int32_t i = 0;
-    for (; i + 4 <= words; i += 4) {
-        const __m256i bytes =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + i * kWordBytes));
-        const __m256i low = _mm256_and_si256(bytes, lowNibbles);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibbles);
-        const __m256i clear = _mm256_add_epi8(_mm256_shuffle_epi8(clearInNibble, low),
-                                              _mm256_shuffle_epi8(clearInNibble, high));
-        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(clear, _mm256_setzero_si256()));
+    for (int32_t y = top; y <= bottom; ++y) {
+        const uint8_t *row = rows[y] + firstByte;
+        __m256i clear = _mm256_setzero_si256();
+        if (counted > 0) {
+            clear = ClearBytes32(_mm256_or_si256(Load32(row), head));
+            int32_t i = kVector;
+            while (i < counted) {
+                const int32_t stop =
+                    counted - i > kVectorsPerSum * kVector ? i + kVectorsPerSum * kVector : counted;
+                for (; i < stop; i += kVector)
+                    clear = _mm256_add_epi8(clear, ClearBytes32(Load32(row + i)));
+                if (i < counted) {
+                    sums = AddBytes(sums, clear);
+                    clear = _mm256_setzero_si256();
+                }
+            }
+        }
+        const __m256i end = _mm256_or_si256(Load32(row + bytes - kVector), tail);
+        sums = AddBytes(sums, _mm256_add_epi8(clear, ClearBytes32(end)));
     }
     const __m128i pairs =
         _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    *count += _mm_cvtsi128_si64(pairs) + _mm_extract_epi64(pairs, 1);
-    return i;
+    return _mm_cvtsi128_si64(pairs) + _mm_extract_epi64(pairs, 1);
 }
 
+// Ranges shorter than a vector are counted a word at a time with POPCNT.
 __attribute__((target("popcnt,avx2"))) int64_t ClearInRowsAvx2(uint8_t *const *rows,
                                                                 int32_t top, int32_t bottom,
                                                                 int32_t first, int32_t last) {
-    return ClearInRows(
-        rows, top, bottom, first, last,
-        [](uint64_t word) -> int64_t { return __builtin_popcountll(word); },
-        [](const uint8_t *row, int32_t words, int64_t *count) {
-            return ClearInWordsAvx2(row, words, count);
-        });
+    if ((last >> 3) - (first >> 3) + 1 >= 32)
+        return ClearInWideRowsAvx2(rows, top, bottom, first, last);
+    return ClearInRows(rows, top, bottom, first, last,
+                       [](uint64_t word) -> int64_t { return __builtin_popcountll(word); });
 }
 #endif
 
@@ -233,9 +283,11 @@ __attribute__((target("popcnt,avx2"))) int64_t ClearInRowsAvx2(uint8_t *const *r
  *           width; mayUseAvx2: whether AVX2 may be used
  *   Result: the number of clear pixels in columns first to last of rows
  *           top to bottom
- *   Notes:  each row's bytes of the range are counted whole, 32 at a time
- *           with AVX2 and then eight at a time, and the pixels of its two
- *           end bytes that lie outside the range are taken off again; the
+ *   Notes:  with AVX2, a range of 32 bytes or more is counted 32 bytes at
+ *           a time, the pixels outside it in its two end bytes set before
+ *           they are counted; otherwise each row's bytes of the range are
+ *           counted whole eight at a time, and the pixels of its two end
+ *           bytes that lie outside the range are taken off again. The
  *           checks for AVX2 and POPCNT are made once for the whole area.
  */
 int64_t CountClearPixelsUsing(uint8_t *const *rows, int32_t top, int32_t bottom, int32_t first,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bitmap/row_bitmap.h"
@@ -558,6 +559,34 @@ TEST(HasReverseDensityDifferential, ClearPixelCountOfEveryColumnRange) {
                               expected)
                         << "width " << width << ", columns " << first << " to " << last
                         << (avx2 ? "" : " without AVX2");
+            }
+        }
+    }
+}
+
+// Rows long enough that AVX2 adds up many vectors' counts by byte before
+// it sums them: around 31 vectors (the most a byte can hold of all-paper
+// bytes) and past twice that, on pages of all paper and of noise.
+TEST(HasReverseDensityDifferential, ClearPixelCountOfLongRows) {
+    uint32_t index = 0;
+    for (const int32_t width : {7424, 7680, 7936, 8192, 8200, 15880, 16400, 24000}) {
+        for (const uint32_t percentInk : {0u, 50u}) {
+            ++index;
+            const int32_t height = 2;
+            ScatteredPage page(NoisePage(width, height, percentInk, index), LayoutFor(index),
+                               index);
+            for (const auto &[first, last] : {std::pair{0, width - 1}, std::pair{5, width - 1},
+                                              std::pair{0, width - 3}, std::pair{13, width - 20},
+                                              std::pair{256, width - 257}}) {
+                int64_t expected = 0;
+                for (int32_t y = 0; y < height; ++y)
+                    for (int32_t x = first; x <= last; ++x) expected += page.Get(x, y) ? 0 : 1;
+                for (const bool avx2 : {true, false})
+                    ASSERT_EQ(reverse::CountClearPixelsUsing(page.rows(), 0, height - 1, first,
+                                                             last, avx2),
+                              expected)
+                        << "width " << width << ", " << percentInk << " % ink, columns " << first
+                        << " to " << last << (avx2 ? "" : " without AVX2");
             }
         }
     }
