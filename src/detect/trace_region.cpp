@@ -41,10 +41,14 @@ inline void StorePoint(PixelPoint *at, uint64_t point) {
 }
 
 // Sets pixel bit `bit` of *byte and queues point at *out when it was
-// clear; returns the new end of the queue.
+// clear; returns the new end of the queue. A visit finds one new point in
+// its four neighbours on average, so the pixel being set already is marked
+// as the likely outcome: the compiler then lays out the visit's tests as
+// one straight path and moves the queuing out of it, which leaves a visit
+// with two or three taken jumps instead of about five.
 inline PixelPoint *Take(uint8_t *byte, uint32_t bit, uint64_t point, PixelPoint *out) {
     const uint32_t old = *byte;
-    if ((old & bit) != 0) return out;
+    if ((old & bit) != 0) [[likely]] return out;
     *byte = static_cast<uint8_t>(old | bit);
     StorePoint(out, point);
     return out + 1;
@@ -55,7 +59,7 @@ inline PixelPoint *Take(uint8_t *byte, uint32_t bit, uint64_t point, PixelPoint 
 // (what is taken in other rows between them cannot change that byte).
 inline PixelPoint *TakeInByte(uint8_t *byte, uint32_t *value, uint32_t bit, uint64_t point,
                               PixelPoint *out) {
-    if ((*value & bit) != 0) return out;
+    if ((*value & bit) != 0) [[likely]] return out;
     *value |= bit;
     *byte = static_cast<uint8_t>(*value);
     StorePoint(out, point);
@@ -113,17 +117,21 @@ REVERSE_INLINE bool VisitInterior(uint8_t *const *mask, uint32_t innerColumns,
     uint8_t *const above = rows[-1] + byte;
     uint8_t *const own = rows[0] + byte;
     uint8_t *const below = rows[1] + byte;
-    const uint32_t place = x & 7u;
+    // The bit of x in its byte: an 8-bit rotation takes its count modulo 8,
+    // so x itself serves as the count. Places 0 and 7 are the bits 0x80 and
+    // 0x01, whose row neighbour lies in the byte before or after.
+    const uint32_t bit = std::rotr(static_cast<uint8_t>(0x80u), static_cast<int>(x));
     PixelPoint *end = *out;
-    if (place - 1 < 6) {
+    if ((bit & 0x81u) == 0) [[likely]] {
         // Places 1 to 6: both row neighbours lie in the point's own byte.
-        const uint32_t bit = 0x80u >> place;
+        // Marked likely (three points in four) together with the set pixels
+        // in Take, so that the common visit runs straight through.
         end = Take(above, bit, point - kRow, end);
         uint32_t value = *own;
         end = TakeInByte(own, &value, bit >> 1, point + kColumn, end);
         end = Take(below, bit, point + kRow, end);
         end = TakeInByte(own, &value, bit << 1, point - kColumn, end);
-    } else if (place == 0) {
+    } else if (bit == 0x80u) {
         // The left neighbour is the last pixel of the byte before.
         end = Take(above, 0x80u, point - kRow, end);
         uint32_t value = *own;
