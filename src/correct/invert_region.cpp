@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "bitmap/heap.h"
 #include "bitmap/row_bitmap.h"
@@ -21,6 +22,10 @@
 #include "bitmap/word_lanes.h"
 #include "correct/correct.h"
 #include "detect/detect.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace reverse {
 
@@ -137,6 +142,66 @@ struct RowEvents {
         }
     }
     static uint64_t Bit(int32_t place) { return (uint64_t{1} << 63) >> place; }
+#if defined(__SSE2__)
+    // The tables of a whole word of columns, column p's row being
+    // row[p] + bias: false, with nothing built, when the rows spread over
+    // a table's length or beyond 16 bits, which Build then handles. The
+    // 64 rows are packed to 16 bits with signed saturation (a row at a
+    // limit may have been cut, and is left to Build), reduced to their
+    // least and greatest, and, less the least, packed to one byte each,
+    // the column at place p in byte 63 - p: the byte masks of a comparison
+    // with a table row then read as Bit(place). Every entry is four such
+    // comparisons, where Build spends a few instructions on every column.
+    bool BuildWord(const int32_t *row, int32_t bias) {
+        __m128i packed[8];
+        for (int32_t k = 0; k < 8; ++k) {
+            const auto *at = reinterpret_cast<const __m128i *>(row + 8 * k);
+            packed[k] = _mm_packs_epi32(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+        }
+        __m128i least = _mm_min_epi16(_mm_min_epi16(packed[0], packed[1]),
+                                      _mm_min_epi16(packed[2], packed[3]));
+        least = _mm_min_epi16(least, _mm_min_epi16(_mm_min_epi16(packed[4], packed[5]),
+                                                   _mm_min_epi16(packed[6], packed[7])));
+        __m128i most = _mm_max_epi16(_mm_max_epi16(packed[0], packed[1]),
+                                     _mm_max_epi16(packed[2], packed[3]));
+        most = _mm_max_epi16(most, _mm_max_epi16(_mm_max_epi16(packed[4], packed[5]),
+                                                 _mm_max_epi16(packed[6], packed[7])));
+        least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+        least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+        least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, _MM_SHUFFLE(2, 3, 0, 1)));
+        most = _mm_max_epi16(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
+        most = _mm_max_epi16(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(2, 3, 0, 1)));
+        most = _mm_max_epi16(most, _mm_shufflelo_epi16(most, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int32_t low = static_cast<int16_t>(_mm_extract_epi16(least, 0));
+        const int32_t high = static_cast<int16_t>(_mm_extract_epi16(most, 0));
+        if (low <= INT16_MIN || high >= INT16_MAX || high - low >= kWordColumns) return false;
+        // Places 63 down to 0, a byte each.
+        const __m128i base = _mm_set1_epi16(static_cast<int16_t>(low));
+        const auto reversed = [&](int32_t k) {
+            const __m128i v = _mm_sub_epi16(packed[k], base);
+            const __m128i halves = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+            return _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(0, 1, 2, 3)),
+                                       _MM_SHUFFLE(0, 1, 2, 3));
+        };
+        const __m128i q0 = _mm_packus_epi16(reversed(7), reversed(6));
+        const __m128i q1 = _mm_packus_epi16(reversed(5), reversed(4));
+        const __m128i q2 = _mm_packus_epi16(reversed(3), reversed(2));
+        const __m128i q3 = _mm_packus_epi16(reversed(1), reversed(0));
+        first = low + bias;
+        rows = high - low + 1;
+        count = kWordColumns;
+        next = 0;
+        for (int32_t r = 0; r < rows; ++r) {
+            const __m128i value = _mm_set1_epi8(static_cast<char>(r));
+            const auto b0 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(q0, value)));
+            const auto b1 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(q1, value)));
+            const auto b2 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(q2, value)));
+            const auto b3 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(q3, value)));
+            table[r] = static_cast<uint64_t>(b3 << 16 | b2) << 32 | (b1 << 16 | b0);
+        }
+        return true;
+    }
+#endif
     int32_t Last() const {
         return rows > 0 ? first + rows - 1 : static_cast<int32_t>(keys[count - 1] >> 6);
     }
@@ -161,6 +226,48 @@ struct RowEvents {
     }
 };
 
+// The spans of the columns as the span tables hold them, each column
+// from starts[column] to ends[column], none where the start is greater.
+struct TableSpans {
+    const int32_t *starts;
+    const int32_t *ends;
+    bool operator()(int32_t column, int32_t *top, int32_t *bottom) const {
+        if (starts[column] > ends[column]) return false;
+        *top = starts[column];
+        *bottom = ends[column];
+        return true;
+    }
+};
+
+// Builds the row tables of columns first..last straight from the span
+// tables when they are a whole word of columns that all have a span (with
+// SSE2 only); false, with nothing built, otherwise.
+template <typename SpanOf>
+bool BuildWholeWord(const SpanOf &spanOf, int32_t first, int32_t last, RowEvents *starts,
+                    RowEvents *ends) {
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<SpanOf, TableSpans>) {
+        if (first % kWordColumns != 0 || last - first + 1 != kWordColumns) return false;
+        const int32_t *top = spanOf.starts + first;
+        const int32_t *bottom = spanOf.ends + first;
+        __m128i without = _mm_setzero_si128();  // columns with no span
+        for (int32_t k = 0; k < kWordColumns; k += 4)
+            without = _mm_or_si128(
+                without,
+                _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(top + k)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom + k))));
+        if (_mm_movemask_epi8(without) != 0) return false;
+        return starts->BuildWord(top, 0) && ends->BuildWord(bottom, 1);
+    }
+#endif
+    (void)spanOf;
+    (void)first;
+    (void)last;
+    (void)starts;
+    (void)ends;
+    return false;
+}
+
 // The spans of columns firstColumn..lastColumn (at most 64, all in one
 // word of the rows, pixel order) as given by spanOf(column, &top,
 // &bottom), which returns false for a column without one. With invert
@@ -173,9 +280,6 @@ template <typename SpanOf>
 void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t firstColumn,
                     int32_t lastColumn, bool invert, const BlockMiddle &middle,
                     const SpanOf &spanOf) {
-    int32_t tops[kWordColumns];
-    int32_t afters[kWordColumns];  // the first row after each span
-    int32_t places[kWordColumns];
     const int32_t wordStart = firstColumn / kWordColumns * kWordColumns;
     // The columns of the word that lie in the middle.
     uint64_t middleColumns = 0;
@@ -184,21 +288,26 @@ void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t
     if (middle.top <= middle.bottom && middleFirst <= middleLast)
         middleColumns = (~uint64_t{0} >> middleFirst) & (~uint64_t{0} << (63 - middleLast));
     const auto inMiddle = [&](int32_t y) { return y >= middle.top && y <= middle.bottom; };
-    int32_t spans = 0;
-    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-        int32_t top = 0;
-        int32_t bottom = 0;
-        if (!spanOf(column, &top, &bottom)) continue;
-        tops[spans] = top;
-        afters[spans] = bottom + 1;
-        places[spans] = column - wordStart;
-        ++spans;
-    }
-    if (spans == 0) return;
     RowEvents starts;
     RowEvents ends;
-    starts.Build(tops, places, spans);
-    ends.Build(afters, places, spans);
+    if (!BuildWholeWord(spanOf, firstColumn, lastColumn, &starts, &ends)) {
+        int32_t tops[kWordColumns];
+        int32_t afters[kWordColumns];  // the first row after each span
+        int32_t places[kWordColumns];
+        int32_t spans = 0;
+        for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+            int32_t top = 0;
+            int32_t bottom = 0;
+            if (!spanOf(column, &top, &bottom)) continue;
+            tops[spans] = top;
+            afters[spans] = bottom + 1;
+            places[spans] = column - wordStart;
+            ++spans;
+        }
+        if (spans == 0) return;
+        starts.Build(tops, places, spans);
+        ends.Build(afters, places, spans);
+    }
     const int32_t rowBytes = RowBytes(width);
     const int32_t at = wordStart / 8;
     const int32_t bytes = rowBytes - at < kWordBytes ? rowBytes - at : kWordBytes;
@@ -365,12 +474,7 @@ void InvertColumnRange(uint8_t *const *page, int32_t width, int32_t height,
 
 void InvertColumns(uint8_t *const *page, int32_t width, int32_t height, const int32_t *starts,
                    const int32_t *ends, int32_t first, int32_t last) {
-    const auto spanOf = [&](int32_t column, int32_t *top, int32_t *bottom) {
-        if (starts[column] > ends[column]) return false;
-        *top = starts[column];
-        *bottom = ends[column];
-        return true;
-    };
+    const TableSpans spanOf{starts, ends};
     int32_t unworked = first;  // the first column not yet worked
     int32_t column = first;
     while (column <= last) {
