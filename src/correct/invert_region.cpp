@@ -475,25 +475,34 @@ void InvertColumnRange(uint8_t *const *page, int32_t width, int32_t height,
 void InvertColumns(uint8_t *const *page, int32_t width, int32_t height, const int32_t *starts,
                    const int32_t *ends, int32_t first, int32_t last) {
     const TableSpans spanOf{starts, ends};
+    // A long stretch is a longest run of columns with one span, at least
+    // kLongStretch long, and such a run holds two columns kSampleStep
+    // apart from the columns first, first + kSampleStep, ...: only where
+    // two of those share a span is the run around them looked for. Beside
+    // a ragged rim the runs are short, and a test of every column, whose
+    // loop ends after a few columns at no foreseeable place, cost more.
+    constexpr int32_t kSampleStep = kLongStretch / 2;
+    // Both tests made, with one branch: a long run goes by in a tight loop.
+    const auto spans = [&](int32_t column, int32_t top, int32_t bottom) {
+        return (starts[column] == top) & (ends[column] == bottom);
+    };
     int32_t unworked = first;  // the first column not yet worked
-    int32_t column = first;
-    while (column <= last) {
-        int32_t stretchEnd = column;
-        while (stretchEnd + 1 <= last && starts[stretchEnd + 1] == starts[column] &&
-               ends[stretchEnd + 1] == ends[column])
-            ++stretchEnd;
-        if (stretchEnd - column + 1 < kLongStretch || starts[column] > ends[column]) {
-            column = stretchEnd + 1;
-            continue;
-        }
+    for (int32_t sample = first; sample + kSampleStep <= last; sample += kSampleStep) {
+        const int32_t top = starts[sample];
+        const int32_t bottom = ends[sample];
+        if (!spans(sample + kSampleStep, top, bottom)) continue;
+        int32_t column = sample;
+        while (column > first && spans(column - 1, top, bottom)) --column;
+        int32_t stretchEnd = sample;
+        while (stretchEnd < last && spans(stretchEnd + 1, top, bottom)) ++stretchEnd;
+        // The next sample lies past the run, which no other run meets.
+        sample += (stretchEnd - sample) / kSampleStep * kSampleStep;
+        if (stretchEnd - column + 1 < kLongStretch || top > bottom) continue;
         InvertColumnRange(page, width, height, starts, ends, unworked, column - 1, spanOf);
-        const int32_t top = starts[column];
-        const int32_t bottom = ends[column];
         if (top > 0) ClearPixelRange(page[top - 1], column, stretchEnd);
         if (bottom < height - 1) ClearPixelRange(page[bottom + 1], column, stretchEnd);
         for (int32_t y = top; y <= bottom; ++y) FlipPixelRange(page[y], column, stretchEnd);
-        column = stretchEnd + 1;
-        unworked = column;
+        unworked = stretchEnd + 1;
     }
     InvertColumnRange(page, width, height, starts, ends, unworked, last, spanOf);
 }
