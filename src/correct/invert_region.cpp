@@ -22,6 +22,7 @@
 #include "bitmap/word_lanes.h"
 #include "correct/correct.h"
 #include "detect/detect.h"
+#include "detect/point_extent.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -411,7 +412,22 @@ void WipeLines(uint8_t *const *page, int32_t width, int32_t height, bool byColum
 template <bool kByColumns>
 REVERSE_NOT_INLINE void TakePoints(const PixelPoint *points, int32_t count, const RegionBox &box,
                                    int32_t *starts, int32_t *ends) {
-    if (box.x1 < box.x0 || box.y1 < box.y0) return;
+    if (box.x1 < box.x0 || box.y1 < box.y0 || count <= 0) return;
+    // The caller's box is mostly the points' own extent: when the extent
+    // lies inside it, which costs a fraction of the tests per point to
+    // find out, the points are entered without them.
+    const PointBounds extent = PointExtent(points, count);
+    if (extent.x0 >= box.x0 && extent.x1 <= box.x1 && extent.y0 >= box.y0 &&
+        extent.y1 <= box.y1) {
+        for (int32_t k = 0; k < count; ++k) {
+            const PixelPoint p = points[k];
+            const int32_t line = kByColumns ? p.x : p.y;
+            const int32_t position = kByColumns ? p.y : p.x;
+            if (position < starts[line]) starts[line] = position;
+            if (position > ends[line]) ends[line] = position;
+        }
+        return;
+    }
     const uint32_t x0 = static_cast<uint32_t>(box.x0);
     const uint32_t y0 = static_cast<uint32_t>(box.y0);
     const uint32_t across = static_cast<uint32_t>(box.x1) - x0;
