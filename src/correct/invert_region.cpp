@@ -558,8 +558,17 @@ int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
         return 4;
     }
 
-    // Two loops, each a plain fill.
-    for (int32_t line = first; line <= last; ++line) starts[line] = lineLength - 1;
+    // Two loops, each a plain fill; the starts four lines to a store (the
+    // compiler leaves that loop at one line a store), the ends a memset.
+    const WordLanes fourStarts = MakeLanes(
+        (static_cast<uint64_t>(static_cast<uint32_t>(lineLength - 1)) << 32) |
+            static_cast<uint32_t>(lineLength - 1),
+        (static_cast<uint64_t>(static_cast<uint32_t>(lineLength - 1)) << 32) |
+            static_cast<uint32_t>(lineLength - 1));
+    int32_t filled = first;
+    for (; filled + 3 <= last; filled += 4)
+        std::memcpy(&starts[filled], &fourStarts, sizeof fourStarts);
+    for (; filled <= last; ++filled) starts[filled] = lineLength - 1;
     for (int32_t line = first; line <= last; ++line) ends[line] = 0;
     if (byColumns) {
         TakePoints<true>(points, count, box, starts, ends);
