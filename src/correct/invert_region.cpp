@@ -312,6 +312,21 @@ void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t
     const int32_t rowBytes = RowBytes(width);
     const int32_t at = wordStart / 8;
     const int32_t bytes = rowBytes - at < kWordBytes ? rowBytes - at : kWordBytes;
+    // A short last word of a row is worked through the row's last eight
+    // bytes, its pixels shifted into place: a load or store of fewer bytes
+    // goes a byte at a time through a word in memory, and the load of that
+    // word waits for those stores. Only a row shorter than a word is
+    // worked as it is.
+    const bool throughEnd = bytes < kWordBytes && rowBytes >= kWordBytes;
+    const int32_t windowAt = throughEnd ? rowBytes - kWordBytes : at;
+    const int32_t windowBytes = throughEnd ? kWordBytes : bytes;
+    const int32_t shift = throughEnd ? 8 * (kWordBytes - bytes) : 0;
+    // Keeps the pixels of keep and flips those of flip, in the word's
+    // pixel order.
+    const auto work = [&](uint8_t *row, uint64_t keep, uint64_t flip) {
+        const uint64_t pixels = LoadPixelWord(row, windowAt, windowBytes);
+        StorePixelWord(row, windowAt, windowBytes, (pixels & ~(~keep >> shift)) ^ (flip >> shift));
+    };
     const int32_t firstRow = invert && starts.first > 0 ? starts.first - 1 : starts.first;
     const int32_t lastRow = std::min(ends.Last() - (invert ? 0 : 1), height - 1);
     uint64_t inside = 0;  // columns within their span
@@ -328,7 +343,7 @@ void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t
         const uint64_t flipped = inMiddle(y) ? flip & ~middleColumns : flip;
         if ((clear | flipped) != 0) {
             uint8_t *const row = page[y];
-            StorePixelWord(row, at, bytes, (LoadPixelWord(row, at, bytes) & ~clear) ^ flipped);
+            work(row, ~clear, flipped);
         }
         // The rows before the next start or end, and before the row above
         // a start, are worked alike.
@@ -349,9 +364,7 @@ void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t
                     }
                     flipHere = besideMiddle;
                 }
-                uint8_t *const row = page[y];
-                StorePixelWord(row, at, bytes,
-                               (LoadPixelWord(row, at, bytes) & keep) ^ flipHere);
+                work(page[y], keep, flipHere);
             }
         }
         y = alike + 1;
