@@ -432,13 +432,25 @@ REVERSE_NOT_INLINE void TakePoints(const PixelPoint *points, int32_t count, cons
     const PointBounds extent = PointExtent(points, count);
     if (extent.x0 >= box.x0 && extent.x1 <= box.x1 && extent.y0 >= box.y0 &&
         extent.y1 <= box.y1) {
-        for (int32_t k = 0; k < count; ++k) {
-            const PixelPoint p = points[k];
+        const auto take = [&](const PixelPoint &p) {
             const int32_t line = kByColumns ? p.x : p.y;
             const int32_t position = kByColumns ? p.y : p.x;
             if (position < starts[line]) starts[line] = position;
             if (position > ends[line]) ends[line] = position;
+        };
+        // Four points a step, each with branches of its own: the loop's
+        // count and test are paid once for four, and as the trace's two
+        // fronts take turns in the list, each branch mostly sees the
+        // points of one front. Measured 0.94 to 0.96 of one point a step
+        // (two a step gave most of that).
+        int32_t k = 0;
+        for (; k + 3 < count; k += 4) {
+            take(points[k]);
+            take(points[k + 1]);
+            take(points[k + 2]);
+            take(points[k + 3]);
         }
+        for (; k < count; ++k) take(points[k]);
         return;
     }
     const uint32_t x0 = static_cast<uint32_t>(box.x0);
