@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "bitmap/heap.h"
 #include "bitmap/row_bitmap.h"
@@ -21,6 +22,11 @@
 #include "bitmap/word_lanes.h"
 #include "correct/correct.h"
 #include "detect/detect.h"
+#include "detect/point_extent.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace reverse {
 
@@ -137,6 +143,66 @@ struct RowEvents {
         }
     }
     static uint64_t Bit(int32_t place) { return (uint64_t{1} << 63) >> place; }
+#if defined(__SSE2__)
+    // The tables of a whole word of columns, column p's row being
+    // row[p] + bias: false, with nothing built, when the rows spread over
+    // a table's length or beyond 16 bits, which Build then handles. The
+    // 64 rows are packed to 16 bits with signed saturation (a row at a
+    // limit may have been cut, and is left to Build), reduced to their
+    // least and greatest, and, less the least, packed to one byte each,
+    // the column at place p in byte 63 - p: the byte masks of a comparison
+    // with a table row then read as Bit(place). Every entry is four such
+    // comparisons, where Build spends a few instructions on every column.
+    bool BuildWord(const int32_t *row, int32_t bias) {
+        __m128i packed[8];
+        for (int32_t k = 0; k < 8; ++k) {
+            const auto *at = reinterpret_cast<const __m128i *>(row + 8 * k);
+            packed[k] = _mm_packs_epi32(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+        }
+        __m128i least = _mm_min_epi16(_mm_min_epi16(packed[0], packed[1]),
+                                      _mm_min_epi16(packed[2], packed[3]));
+        least = _mm_min_epi16(least, _mm_min_epi16(_mm_min_epi16(packed[4], packed[5]),
+                                                   _mm_min_epi16(packed[6], packed[7])));
+        __m128i most = _mm_max_epi16(_mm_max_epi16(packed[0], packed[1]),
+                                     _mm_max_epi16(packed[2], packed[3]));
+        most = _mm_max_epi16(most, _mm_max_epi16(_mm_max_epi16(packed[4], packed[5]),
+                                                 _mm_max_epi16(packed[6], packed[7])));
+        least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+        least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+        least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, _MM_SHUFFLE(2, 3, 0, 1)));
+        most = _mm_max_epi16(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
+        most = _mm_max_epi16(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(2, 3, 0, 1)));
+        most = _mm_max_epi16(most, _mm_shufflelo_epi16(most, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int32_t low = static_cast<int16_t>(_mm_extract_epi16(least, 0));
+        const int32_t high = static_cast<int16_t>(_mm_extract_epi16(most, 0));
+        if (low <= INT16_MIN || high >= INT16_MAX || high - low >= kWordColumns) return false;
+        // Places 63 down to 0, a byte each.
+        const __m128i base = _mm_set1_epi16(static_cast<int16_t>(low));
+        const auto reversed = [&](int32_t k) {
+            const __m128i v = _mm_sub_epi16(packed[k], base);
+            const __m128i halves = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+            return _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(0, 1, 2, 3)),
+                                       _MM_SHUFFLE(0, 1, 2, 3));
+        };
+        const __m128i q0 = _mm_packus_epi16(reversed(7), reversed(6));
+        const __m128i q1 = _mm_packus_epi16(reversed(5), reversed(4));
+        const __m128i q2 = _mm_packus_epi16(reversed(3), reversed(2));
+        const __m128i q3 = _mm_packus_epi16(reversed(1), reversed(0));
+        first = low + bias;
+        rows = high - low + 1;
+        count = kWordColumns;
+        next = 0;
+        for (int32_t r = 0; r < rows; ++r) {
+            const __m128i value = _mm_set1_epi8(static_cast<char>(r));
+            const auto b0 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(q0, value)));
+            const auto b1 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(q1, value)));
+            const auto b2 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(q2, value)));
+            const auto b3 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(q3, value)));
+            table[r] = static_cast<uint64_t>(b3 << 16 | b2) << 32 | (b1 << 16 | b0);
+        }
+        return true;
+    }
+#endif
     int32_t Last() const {
         return rows > 0 ? first + rows - 1 : static_cast<int32_t>(keys[count - 1] >> 6);
     }
@@ -161,6 +227,48 @@ struct RowEvents {
     }
 };
 
+// The spans of the columns as the span tables hold them, each column
+// from starts[column] to ends[column], none where the start is greater.
+struct TableSpans {
+    const int32_t *starts;
+    const int32_t *ends;
+    bool operator()(int32_t column, int32_t *top, int32_t *bottom) const {
+        if (starts[column] > ends[column]) return false;
+        *top = starts[column];
+        *bottom = ends[column];
+        return true;
+    }
+};
+
+// Builds the row tables of columns first..last straight from the span
+// tables when they are a whole word of columns that all have a span (with
+// SSE2 only); false, with nothing built, otherwise.
+template <typename SpanOf>
+bool BuildWholeWord(const SpanOf &spanOf, int32_t first, int32_t last, RowEvents *starts,
+                    RowEvents *ends) {
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<SpanOf, TableSpans>) {
+        if (first % kWordColumns != 0 || last - first + 1 != kWordColumns) return false;
+        const int32_t *top = spanOf.starts + first;
+        const int32_t *bottom = spanOf.ends + first;
+        __m128i without = _mm_setzero_si128();  // columns with no span
+        for (int32_t k = 0; k < kWordColumns; k += 4)
+            without = _mm_or_si128(
+                without,
+                _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(top + k)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom + k))));
+        if (_mm_movemask_epi8(without) != 0) return false;
+        return starts->BuildWord(top, 0) && ends->BuildWord(bottom, 1);
+    }
+#endif
+    (void)spanOf;
+    (void)first;
+    (void)last;
+    (void)starts;
+    (void)ends;
+    return false;
+}
+
 // The spans of columns firstColumn..lastColumn (at most 64, all in one
 // word of the rows, pixel order) as given by spanOf(column, &top,
 // &bottom), which returns false for a column without one. With invert
@@ -173,9 +281,6 @@ template <typename SpanOf>
 void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t firstColumn,
                     int32_t lastColumn, bool invert, const BlockMiddle &middle,
                     const SpanOf &spanOf) {
-    int32_t tops[kWordColumns];
-    int32_t afters[kWordColumns];  // the first row after each span
-    int32_t places[kWordColumns];
     const int32_t wordStart = firstColumn / kWordColumns * kWordColumns;
     // The columns of the word that lie in the middle.
     uint64_t middleColumns = 0;
@@ -184,24 +289,44 @@ void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t
     if (middle.top <= middle.bottom && middleFirst <= middleLast)
         middleColumns = (~uint64_t{0} >> middleFirst) & (~uint64_t{0} << (63 - middleLast));
     const auto inMiddle = [&](int32_t y) { return y >= middle.top && y <= middle.bottom; };
-    int32_t spans = 0;
-    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-        int32_t top = 0;
-        int32_t bottom = 0;
-        if (!spanOf(column, &top, &bottom)) continue;
-        tops[spans] = top;
-        afters[spans] = bottom + 1;
-        places[spans] = column - wordStart;
-        ++spans;
-    }
-    if (spans == 0) return;
     RowEvents starts;
     RowEvents ends;
-    starts.Build(tops, places, spans);
-    ends.Build(afters, places, spans);
+    if (!BuildWholeWord(spanOf, firstColumn, lastColumn, &starts, &ends)) {
+        int32_t tops[kWordColumns];
+        int32_t afters[kWordColumns];  // the first row after each span
+        int32_t places[kWordColumns];
+        int32_t spans = 0;
+        for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+            int32_t top = 0;
+            int32_t bottom = 0;
+            if (!spanOf(column, &top, &bottom)) continue;
+            tops[spans] = top;
+            afters[spans] = bottom + 1;
+            places[spans] = column - wordStart;
+            ++spans;
+        }
+        if (spans == 0) return;
+        starts.Build(tops, places, spans);
+        ends.Build(afters, places, spans);
+    }
     const int32_t rowBytes = RowBytes(width);
     const int32_t at = wordStart / 8;
     const int32_t bytes = rowBytes - at < kWordBytes ? rowBytes - at : kWordBytes;
+    // A short last word of a row is worked through the row's last eight
+    // bytes, its pixels shifted into place: a load or store of fewer bytes
+    // goes a byte at a time through a word in memory, and the load of that
+    // word waits for those stores. Only a row shorter than a word is
+    // worked as it is.
+    const bool throughEnd = bytes < kWordBytes && rowBytes >= kWordBytes;
+    const int32_t windowAt = throughEnd ? rowBytes - kWordBytes : at;
+    const int32_t windowBytes = throughEnd ? kWordBytes : bytes;
+    const int32_t shift = throughEnd ? 8 * (kWordBytes - bytes) : 0;
+    // Keeps the pixels of keep and flips those of flip, in the word's
+    // pixel order.
+    const auto work = [&](uint8_t *row, uint64_t keep, uint64_t flip) {
+        const uint64_t pixels = LoadPixelWord(row, windowAt, windowBytes);
+        StorePixelWord(row, windowAt, windowBytes, (pixels & ~(~keep >> shift)) ^ (flip >> shift));
+    };
     const int32_t firstRow = invert && starts.first > 0 ? starts.first - 1 : starts.first;
     const int32_t lastRow = std::min(ends.Last() - (invert ? 0 : 1), height - 1);
     uint64_t inside = 0;  // columns within their span
@@ -218,7 +343,7 @@ void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t
         const uint64_t flipped = inMiddle(y) ? flip & ~middleColumns : flip;
         if ((clear | flipped) != 0) {
             uint8_t *const row = page[y];
-            StorePixelWord(row, at, bytes, (LoadPixelWord(row, at, bytes) & ~clear) ^ flipped);
+            work(row, ~clear, flipped);
         }
         // The rows before the next start or end, and before the row above
         // a start, are worked alike.
@@ -239,9 +364,7 @@ void WorkColumnWord(uint8_t *const *page, int32_t width, int32_t height, int32_t
                     }
                     flipHere = besideMiddle;
                 }
-                uint8_t *const row = page[y];
-                StorePixelWord(row, at, bytes,
-                               (LoadPixelWord(row, at, bytes) & keep) ^ flipHere);
+                work(page[y], keep, flipHere);
             }
         }
         y = alike + 1;
@@ -302,7 +425,34 @@ void WipeLines(uint8_t *const *page, int32_t width, int32_t height, bool byColum
 template <bool kByColumns>
 REVERSE_NOT_INLINE void TakePoints(const PixelPoint *points, int32_t count, const RegionBox &box,
                                    int32_t *starts, int32_t *ends) {
-    if (box.x1 < box.x0 || box.y1 < box.y0) return;
+    if (box.x1 < box.x0 || box.y1 < box.y0 || count <= 0) return;
+    // The caller's box is mostly the points' own extent: when the extent
+    // lies inside it, which costs a fraction of the tests per point to
+    // find out, the points are entered without them.
+    const PointBounds extent = PointExtent(points, count);
+    if (extent.x0 >= box.x0 && extent.x1 <= box.x1 && extent.y0 >= box.y0 &&
+        extent.y1 <= box.y1) {
+        const auto take = [&](const PixelPoint &p) {
+            const int32_t line = kByColumns ? p.x : p.y;
+            const int32_t position = kByColumns ? p.y : p.x;
+            if (position < starts[line]) starts[line] = position;
+            if (position > ends[line]) ends[line] = position;
+        };
+        // Four points a step, each with branches of its own: the loop's
+        // count and test are paid once for four, and as the trace's two
+        // fronts take turns in the list, each branch mostly sees the
+        // points of one front. Measured 0.94 to 0.96 of one point a step
+        // (two a step gave most of that).
+        int32_t k = 0;
+        for (; k + 3 < count; k += 4) {
+            take(points[k]);
+            take(points[k + 1]);
+            take(points[k + 2]);
+            take(points[k + 3]);
+        }
+        for (; k < count; ++k) take(points[k]);
+        return;
+    }
     const uint32_t x0 = static_cast<uint32_t>(box.x0);
     const uint32_t y0 = static_cast<uint32_t>(box.y0);
     const uint32_t across = static_cast<uint32_t>(box.x1) - x0;
@@ -365,31 +515,35 @@ void InvertColumnRange(uint8_t *const *page, int32_t width, int32_t height,
 
 void InvertColumns(uint8_t *const *page, int32_t width, int32_t height, const int32_t *starts,
                    const int32_t *ends, int32_t first, int32_t last) {
-    const auto spanOf = [&](int32_t column, int32_t *top, int32_t *bottom) {
-        if (starts[column] > ends[column]) return false;
-        *top = starts[column];
-        *bottom = ends[column];
-        return true;
+    const TableSpans spanOf{starts, ends};
+    // A long stretch is a longest run of columns with one span, at least
+    // kLongStretch long, and such a run holds two columns kSampleStep
+    // apart from the columns first, first + kSampleStep, ...: only where
+    // two of those share a span is the run around them looked for. Beside
+    // a ragged rim the runs are short, and a test of every column, whose
+    // loop ends after a few columns at no foreseeable place, cost more.
+    constexpr int32_t kSampleStep = kLongStretch / 2;
+    // Both tests made, with one branch: a long run goes by in a tight loop.
+    const auto spans = [&](int32_t column, int32_t top, int32_t bottom) {
+        return (starts[column] == top) & (ends[column] == bottom);
     };
     int32_t unworked = first;  // the first column not yet worked
-    int32_t column = first;
-    while (column <= last) {
-        int32_t stretchEnd = column;
-        while (stretchEnd + 1 <= last && starts[stretchEnd + 1] == starts[column] &&
-               ends[stretchEnd + 1] == ends[column])
-            ++stretchEnd;
-        if (stretchEnd - column + 1 < kLongStretch || starts[column] > ends[column]) {
-            column = stretchEnd + 1;
-            continue;
-        }
+    for (int32_t sample = first; sample + kSampleStep <= last; sample += kSampleStep) {
+        const int32_t top = starts[sample];
+        const int32_t bottom = ends[sample];
+        if (!spans(sample + kSampleStep, top, bottom)) continue;
+        int32_t column = sample;
+        while (column > first && spans(column - 1, top, bottom)) --column;
+        int32_t stretchEnd = sample;
+        while (stretchEnd < last && spans(stretchEnd + 1, top, bottom)) ++stretchEnd;
+        // The next sample lies past the run, which no other run meets.
+        sample += (stretchEnd - sample) / kSampleStep * kSampleStep;
+        if (stretchEnd - column + 1 < kLongStretch || top > bottom) continue;
         InvertColumnRange(page, width, height, starts, ends, unworked, column - 1, spanOf);
-        const int32_t top = starts[column];
-        const int32_t bottom = ends[column];
         if (top > 0) ClearPixelRange(page[top - 1], column, stretchEnd);
         if (bottom < height - 1) ClearPixelRange(page[bottom + 1], column, stretchEnd);
         for (int32_t y = top; y <= bottom; ++y) FlipPixelRange(page[y], column, stretchEnd);
-        column = stretchEnd + 1;
-        unworked = column;
+        unworked = stretchEnd + 1;
     }
     InvertColumnRange(page, width, height, starts, ends, unworked, last, spanOf);
 }
@@ -429,8 +583,17 @@ int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
         return 4;
     }
 
-    // Two loops, each a plain fill.
-    for (int32_t line = first; line <= last; ++line) starts[line] = lineLength - 1;
+    // Two loops, each a plain fill; the starts four lines to a store (the
+    // compiler leaves that loop at one line a store), the ends a memset.
+    const WordLanes fourStarts = MakeLanes(
+        (static_cast<uint64_t>(static_cast<uint32_t>(lineLength - 1)) << 32) |
+            static_cast<uint32_t>(lineLength - 1),
+        (static_cast<uint64_t>(static_cast<uint32_t>(lineLength - 1)) << 32) |
+            static_cast<uint32_t>(lineLength - 1));
+    int32_t filled = first;
+    for (; filled + 3 <= last; filled += 4)
+        std::memcpy(&starts[filled], &fourStarts, sizeof fourStarts);
+    for (; filled <= last; ++filled) starts[filled] = lineLength - 1;
     for (int32_t line = first; line <= last; ++line) ends[line] = 0;
     if (byColumns) {
         TakePoints<true>(points, count, box, starts, ends);
