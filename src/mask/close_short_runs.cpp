@@ -95,10 +95,17 @@ __attribute__((target("avx2"))) inline bool NoCommonBit(const WideLanes &a, cons
 // for set - x and the sum ~set + x for x - set - 1, three operations where
 // one would do; in the column pass the row written, set but for the kept
 // pixels, as own | ~(starts | kept), two.
+//
+// Not on Windows: there the mingw-w64 build (GCC 12) of the closing with
+// this form gave wrong masks on rows wider than a strip and on tall masks
+// (the differential tests failed under Wine), while the plain b & ~a is
+// right, so Windows keeps the plain form and its extra operations.
+#if !defined(_WIN32)
 __attribute__((target("avx2"))) inline void BitsNotIn(WideLanes *bits, const WideLanes &a,
                                                       const WideLanes &b) {
     *bits = (WideLanes)_mm256_andnot_si256((__m256i)a, (__m256i)b);
 }
+#endif
 
 // Eight words, for the passes compiled for AVX-512 (foundation and byte
 // instructions).
