@@ -336,11 +336,16 @@ REVERSE_INLINE bool ShortRunsOfWord(Vector *written, Vector *carry, const Vector
 }
 
 // The row pass on a group of rows, the step above on each word, the last
-// one apart, so that the loop over the others keeps its vectors in
-// registers. Every lane of a word with a short run is written, changed or
+// and the first apart, so that the loop over the others keeps its vectors
+// in registers and loads the word before without a test. Every lane of a word with a short run is written, changed or
 // not: a branch on each would be hard to foresee.
 template <typename Vector>
-REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
+REVERSE_INLINE void CloseRowGroup(uint8_t *const *group, int32_t width) {
+    // The rows' addresses copied out of the caller's array, which is
+    // indexed by a variable and so lives in memory: copies can stay in
+    // registers, where the loop would load them again at every step.
+    uint8_t *rows[kLanesOf<Vector>];
+    for (int32_t lane = 0; lane < kLanesOf<Vector>; ++lane) rows[lane] = group[lane];
     const int32_t rowBytes = RowBytes(width);
     const int32_t last = RowWords(rowBytes) - 1;
     const int32_t lastCount = WordByteCount(rowBytes, last);
@@ -359,13 +364,15 @@ REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
     Vector written;
     if (ShortRunsOfWord(&written, &carry, pixels, set, previous))
         StoreLastWords(rows, rowBytes, lastCount, window, written);
-    for (int32_t word = last - 1; word >= 0; --word) {
+    if (last == 0) return;
+    for (int32_t word = last - 1; word > 0; --word) {
         const Vector current = previous;
-        previous = ~zero;
-        if (word > 0) LoadLaneWords(&previous, rows, (word - 1) * kWordBytes);
+        LoadLaneWords(&previous, rows, (word - 1) * kWordBytes);
         if (ShortRunsOfWord(&written, &carry, current, current, previous))
             StoreLaneWords(rows, word * kWordBytes, written);
     }
+    if (ShortRunsOfWord(&written, &carry, previous, previous, ~zero))
+        StoreLaneWords(rows, 0, written);
 }
 
 // The column pass works strips of up to this many bytes of each row
