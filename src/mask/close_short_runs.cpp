@@ -744,23 +744,30 @@ using TestLanes = Vector;
 #endif
 
 // The row pass: rows that hold a clear pixel are worked a group at a
-// time; the rest need nothing. The last group is filled up with its first
+// time; the rest need nothing. The last group is filled up with its last
 // row.
 template <typename Vector>
 REVERSE_INLINE void CloseRowsWith(uint8_t *const *mask, int32_t width, int32_t height) {
     constexpr int32_t kLanes = kLanesOf<Vector>;
+    // A row joins the group at its end, the others moving down one place,
+    // so that the array is indexed by constants only and can live in
+    // registers. Stored at a variable index it lived in memory, and the
+    // group's vector loads of the addresses, just after their stores,
+    // waited for those stores to reach the cache.
     uint8_t *group[sizeof(Vector) / sizeof(uint64_t)] = {};
     int32_t grouped = 0;
     for (int32_t y = 0; y < height; ++y) {
         if (RowAllSet<TestLanes<Vector>>(mask[y], width)) continue;
-        group[grouped++] = mask[y];
-        if (grouped == kLanes) {
+#pragma GCC unroll 8
+        for (int32_t i = 0; i + 1 < kLanes; ++i) group[i] = group[i + 1];
+        group[kLanes - 1] = mask[y];
+        if (++grouped == kLanes) {
             CloseRowGroup<Vector>(group, width);
             grouped = 0;
         }
     }
     if (grouped == 0) return;
-    for (int32_t i = grouped; i < kLanes; ++i) group[i] = group[0];
+    for (int32_t i = 0; i < kLanes - grouped; ++i) group[i] = group[kLanes - 1];
     CloseRowGroup<Vector>(group, width);
 }
 
