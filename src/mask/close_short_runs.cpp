@@ -311,21 +311,23 @@ REVERSE_INLINE void StoreLastWords(uint8_t *const *rows, int32_t rowBytes, int32
 // ORed with the carry from the next word, as the two are both 1 only
 // where the run goes on into the next word, and it is long there too, so
 // the next word passes on its carry. The sum is then written ORed with the
-// set pixels: its bits outside the clear pixels are where the carry left a
-// run, just before it, which is set already.
+// pixels as read: its bits outside the clear pixels are where the carry
+// left a run, just before it, which is set already.
 //
 // `pixels` is the word as read, `set` the same with the pixels outside the
-// row set, `previous` the word before, or all set before a row's first.
+// row set (kWhole when there are none), `previous` the word before, or all
+// set before a row's first.
 // Gives false, and writes nothing, when the word holds no short run.
-template <typename Vector>
+template <bool kWhole, typename Vector>
 REVERSE_INLINE bool ShortRunsOfWord(Vector *written, Vector *carry, const Vector &pixels,
                                     const Vector &set, const Vector &previous) {
     const Vector zero = set & ~set;
     const Vector one = ~zero >> 63;
-    Vector clear;
-    BitsNotIn(&clear, set, ~zero);
-    if (NoCommonBit(set + one, ~one)) {  // every lane all set or all clear
-        *carry = clear >> 63;
+    // set + 1 is 0 in a lane that is all set and 1 in one that is all
+    // clear: the carry it passes on.
+    const Vector wrapped = set + one;
+    if (NoCommonBit(wrapped, ~one)) {  // every lane all set or all clear
+        *carry = wrapped;
         return false;
     }
     const Vector set2 = set | (set >> 1);
@@ -333,21 +335,39 @@ REVERSE_INLINE bool ShortRunsOfWord(Vector *written, Vector *carry, const Vector
     const Vector set8 = set4 | (set4 >> 4);
     const Vector notTrailing = previous | (zero - previous);
     const Vector notEnds = set8 | (set2 >> 8) | (notTrailing << 55);
-    const Vector lastEnds = (~notEnds | *carry) & ~(clear << 1);
-    const Vector sum = clear + lastEnds;
+    // The ends before a set pixel, pixel 63's ORed with the carry.
+    Vector lastEnds;
+    BitsNotIn(&lastEnds, notEnds, (set << 1) | one);
+    lastEnds = lastEnds | *carry;
+    // The sum of the clear pixels and lastEnds is never formed: its
+    // complement is set - lastEnds (as ~a is -a - 1), which takes no
+    // complement of the set pixels, and the clear pixels that it leaves
+    // are where the carry came out of the word.
+    const Vector notSum = set - lastEnds;
     Vector left;
-    BitsNotIn(&left, sum, clear);
+    BitsNotIn(&left, set, notSum);
     *carry = left >> 63;
-    *written = pixels | sum;
+    // A whole word is its set pixels, which the sum's complement holds
+    // everywhere but in the clear pixels that it leaves.
+    if constexpr (kWhole)
+        *written = ~left;
+    else
+        *written = pixels | ~notSum;
     return true;
 }
 
 // The row pass on a group of rows, the step above on each word, the last
-// one apart, so that the loop over the others keeps its vectors in
-// registers. Every lane of a word with a short run is written, changed or
-// not: a branch on each would be hard to foresee.
+// and the first apart, so that the loop over the others keeps its vectors
+// in registers and loads the word before without a test. Every lane of a
+// word with a short run is written, changed or not: a branch on each
+// would be hard to foresee.
 template <typename Vector>
-REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
+REVERSE_INLINE void CloseRowGroup(uint8_t *const *group, int32_t width) {
+    // The rows' addresses copied out of the caller's array, which is
+    // indexed by a variable and so lives in memory: copies can stay in
+    // registers, where the loop would load them again at every step.
+    uint8_t *rows[kLanesOf<Vector>];
+    for (int32_t lane = 0; lane < kLanesOf<Vector>; ++lane) rows[lane] = group[lane];
     const int32_t rowBytes = RowBytes(width);
     const int32_t last = RowWords(rowBytes) - 1;
     const int32_t lastCount = WordByteCount(rowBytes, last);
@@ -364,15 +384,17 @@ REVERSE_INLINE void CloseRowGroup(uint8_t *const *rows, int32_t width) {
     if (last > 0) LoadLaneWords(&previous, rows, (last - 1) * kWordBytes);
     Vector carry = zero;
     Vector written;
-    if (ShortRunsOfWord(&written, &carry, pixels, set, previous))
+    if (ShortRunsOfWord<false>(&written, &carry, pixels, set, previous))
         StoreLastWords(rows, rowBytes, lastCount, window, written);
-    for (int32_t word = last - 1; word >= 0; --word) {
+    if (last == 0) return;
+    for (int32_t word = last - 1; word > 0; --word) {
         const Vector current = previous;
-        previous = ~zero;
-        if (word > 0) LoadLaneWords(&previous, rows, (word - 1) * kWordBytes);
-        if (ShortRunsOfWord(&written, &carry, current, current, previous))
+        LoadLaneWords(&previous, rows, (word - 1) * kWordBytes);
+        if (ShortRunsOfWord<true>(&written, &carry, current, current, previous))
             StoreLaneWords(rows, word * kWordBytes, written);
     }
+    if (ShortRunsOfWord<true>(&written, &carry, previous, previous, ~zero))
+        StoreLaneWords(rows, 0, written);
 }
 
 // The column pass works strips of up to this many bytes of each row
@@ -729,23 +751,30 @@ using TestLanes = Vector;
 #endif
 
 // The row pass: rows that hold a clear pixel are worked a group at a
-// time; the rest need nothing. The last group is filled up with its first
+// time; the rest need nothing. The last group is filled up with its last
 // row.
 template <typename Vector>
 REVERSE_INLINE void CloseRowsWith(uint8_t *const *mask, int32_t width, int32_t height) {
     constexpr int32_t kLanes = kLanesOf<Vector>;
+    // A row joins the group at its end, the others moving down one place,
+    // so that the array is indexed by constants only and can live in
+    // registers. Stored at a variable index it lived in memory, and the
+    // group's vector loads of the addresses, just after their stores,
+    // waited for those stores to reach the cache.
     uint8_t *group[sizeof(Vector) / sizeof(uint64_t)] = {};
     int32_t grouped = 0;
     for (int32_t y = 0; y < height; ++y) {
         if (RowAllSet<TestLanes<Vector>>(mask[y], width)) continue;
-        group[grouped++] = mask[y];
-        if (grouped == kLanes) {
+#pragma GCC unroll 8
+        for (int32_t i = 0; i + 1 < kLanes; ++i) group[i] = group[i + 1];
+        group[kLanes - 1] = mask[y];
+        if (++grouped == kLanes) {
             CloseRowGroup<Vector>(group, width);
             grouped = 0;
         }
     }
     if (grouped == 0) return;
-    for (int32_t i = grouped; i < kLanes; ++i) group[i] = group[0];
+    for (int32_t i = 0; i < kLanes - grouped; ++i) group[i] = group[kLanes - 1];
     CloseRowGroup<Vector>(group, width);
 }
 
