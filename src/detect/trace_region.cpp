@@ -119,8 +119,11 @@ REVERSE_INLINE bool VisitInterior(uint8_t *const *mask, uint32_t innerColumns,
     uint8_t *const below = rows[1] + byte;
     // The bit of x in its byte: an 8-bit rotation takes its count modulo 8,
     // so x itself serves as the count. Places 0 and 7 are the bits 0x80 and
-    // 0x01, whose row neighbour lies in the byte before or after.
-    const uint32_t bit = std::rotr(static_cast<uint8_t>(0x80u), static_cast<int>(x));
+    // 0x01, whose row neighbour lies in the byte before or after. The count
+    // goes as a byte, which keeps its value modulo 8: std::rotr takes an
+    // int in one standard library and an unsigned int in another, and a
+    // byte converts to either without a change of sign.
+    const uint32_t bit = std::rotr(static_cast<uint8_t>(0x80u), static_cast<uint8_t>(x));
     PixelPoint *end = *out;
     if ((bit & 0x81u) == 0) [[likely]] {
         // Places 1 to 6: both row neighbours lie in the point's own byte.
