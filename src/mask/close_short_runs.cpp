@@ -489,17 +489,17 @@ REVERSE_INLINE bool VectorHasClear(uint8_t *const *mask, int32_t r, int32_t at, 
     return !NoBitSet(~pixels & inside);
 }
 
-// The column pass's step on row r of one vector, which writes row r - 9:
+// Row r of one vector taken into the runs of clear rows that end at it:
 // the new entries take the places of the oldest of each kind that they
 // are made from (*olderClear2: rows r - 3 to r - 2 clear, *oldestClear4:
-// r - 7 to r - 4, *olderClear8: r - 9 to r - 2), and c's kept pixels and
-// row r - 1 are those of the row written and of row r after it. A kept
-// pixel is clear, so the row written is set but for its kept pixels, and
-// for the bits outside the image, which keep their values.
+// r - 7 to r - 4, *olderClear8: r - 9 to r - 2), and c's row r - 1 becomes
+// row r; *starts receives the pixels at which rows r - 9 to r are all
+// clear.
 template <typename Vector>
-REVERSE_INLINE void ColumnStep(uint8_t *const *mask, int32_t r, int32_t at, int32_t count,
-                               const Vector &inside, ColumnCarry<Vector> *c,
-                               Vector *olderClear2, Vector *oldestClear4, Vector *olderClear8) {
+REVERSE_INLINE void TakeColumnRow(uint8_t *const *mask, int32_t r, int32_t at, int32_t count,
+                                  const Vector &inside, ColumnCarry<Vector> *c,
+                                  Vector *olderClear2, Vector *oldestClear4, Vector *olderClear8,
+                                  Vector *starts) {
     Vector pixels;
     LoadBytes(&pixels, mask[r] + at, count);
     Vector clear;
@@ -507,11 +507,25 @@ REVERSE_INLINE void ColumnStep(uint8_t *const *mask, int32_t r, int32_t at, int3
     const Vector clear2 = c->clear1 & clear;
     const Vector clear4 = *olderClear2 & clear2;
     const Vector clear8 = *oldestClear4 & clear4;
-    const Vector starts = *olderClear8 & clear2;  // rows r - 9 to r clear
+    *starts = *olderClear8 & clear2;
     c->clear1 = clear;
     *olderClear2 = clear2;
     *oldestClear4 = clear4;
     *olderClear8 = clear8;
+}
+
+// The column pass's step on row r of one vector, which takes row r in as
+// TakeColumnRow does and writes row r - 9; c's kept pixels become those
+// of the row written. A kept pixel is clear, so the row written is set but
+// for its kept pixels, and for the bits outside the image, which keep
+// their values.
+template <typename Vector>
+REVERSE_INLINE void ColumnStep(uint8_t *const *mask, int32_t r, int32_t at, int32_t count,
+                               const Vector &inside, ColumnCarry<Vector> *c,
+                               Vector *olderClear2, Vector *oldestClear4, Vector *olderClear8) {
+    Vector starts;
+    TakeColumnRow(mask, r, at, count, inside, c, olderClear2, oldestClear4, olderClear8,
+                  &starts);
     uint8_t *written = mask[r - kReach] + at;
     Vector own;
     LoadBytes(&own, written, count);
@@ -567,16 +581,11 @@ REVERSE_INLINE void CloseColumnBlock(uint8_t *const *mask, int32_t at, int32_t c
         }
     }
     for (; r < end; ++r) {
+        // The first 9 rows write no row: they are only taken in.
         if (r < kReach) {
-            Vector pixels;
-            LoadBytes(&pixels, mask[r] + at, count);
-            const Vector clear = ~pixels & inside;
-            const Vector clear2 = c.clear1 & clear;
-            const Vector clear4 = c.clear2[1] & clear2;
-            c.clear8[1] = c.clear4[3] & clear4;
-            c.clear1 = clear;
-            c.clear2[1] = clear2;
-            c.clear4[3] = clear4;
+            Vector starts;
+            TakeColumnRow(mask, r, at, count, inside, &c, &c.clear2[1], &c.clear4[3],
+                          &c.clear8[1], &starts);
         } else {
             ColumnStep(mask, r, at, count, inside, &c, &c.clear2[1], &c.clear4[3], &c.clear8[1]);
         }
