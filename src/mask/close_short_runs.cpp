@@ -721,7 +721,11 @@ void CloseColumnStrip(uint8_t *const *mask, int32_t width, int32_t height, int32
 }
 
 // True when every pixel of the row is set: its whole bytes are ANDed a
-// vector, then a word, then a byte at a time.
+// vector at a time, the last vector ending at the last whole byte and
+// overlapping the one before it, so that a row's last bytes take no loop
+// of words and bytes (on an A4 row at 300 dpi, 2 words and 6 bytes after
+// 9 vectors, on every row of the page). A row shorter than a vector is
+// ANDed a word, then a byte at a time.
 template <typename Vector>
 REVERSE_INLINE bool RowAllSet(const uint8_t *row, int32_t width) {
     constexpr auto kBytes = static_cast<int32_t>(sizeof(Vector));
@@ -734,6 +738,12 @@ REVERSE_INLINE bool RowAllSet(const uint8_t *row, int32_t width) {
             Vector v;
             LoadBytes(&v, row + at, kBytes);
             all = all & v;
+        }
+        if (at < wholeBytes) {
+            Vector v;
+            LoadBytes(&v, row + wholeBytes - kBytes, kBytes);
+            all = all & v;
+            at = wholeBytes;
         }
         if (!NoBitSet(~all)) return false;
     }

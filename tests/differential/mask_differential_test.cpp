@@ -195,6 +195,32 @@ TEST(CloseShortRunsDifferential, TallMasksAcrossRowPassBands) {
     CheckClosingOnSizes({263, 2480, 4960}, {127, 128, 129, 300}, 17);
 }
 
+// Lines one pixel wide and 10 rows tall in masks that are set elsewhere:
+// each of their rows holds a single clear pixel, which the row pass must
+// find and set, or the column pass would keep the line. A line stands at
+// each of the first 40 columns and of the last 300, one below another,
+// so that rows whose one clear pixel is in any byte of the row's ends
+// are seen, on widths whose whole bytes end at every offset within a
+// vector and with a part byte or without.
+TEST(CloseShortRunsDifferential, ThinLinesAtEveryColumnOfTheRowsEnds) {
+    for (const int32_t width : {255, 256, 263, 300, 317, 512, 519, 2480, 4960}) {
+        std::vector<int32_t> columns;
+        for (int32_t x = 0; x < width; ++x)
+            if (x < 40 || x >= width - 300) columns.push_back(x);
+        constexpr int32_t kBand = 11;  // 10 rows of line, one set row between
+        const auto height = static_cast<int32_t>(columns.size()) * kBand;
+        TestBitmap input(width, height, true);
+        input.RandomizeSpareBits(static_cast<uint32_t>(width));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto top = static_cast<int32_t>(i) * kBand;
+            input.Fill(columns[i], top, columns[i], top + kBand - 2, false);
+        }
+        const ScatteredPage original(input, RowLayout::kSeparateUnaligned,
+                                     static_cast<uint32_t>(width));
+        ASSERT_TRUE(EveryClosingMatches(original, width, height)) << "width " << width;
+    }
+}
+
 // Two thick bands of ink one above the other across most of the width,
 // with every gap of set rows between them from 1 to 16: rows without a
 // clear pixel are passed over, and a gap of 12 or more must leave nothing
