@@ -66,24 +66,32 @@ inline PixelPoint *TakeInByte(uint8_t *byte, uint32_t *value, uint32_t bit, uint
     return out + 1;
 }
 
-// Examines the point p, in the first or the last column (x == 0 or
-// x == width - 1) and in a row with rows above and below, with room
-// for four more entries at out: each neighbour inside the mask, in the
-// order above, right, below, left, queuing the clear ones; returns the new
-// end of the queue. The mask is at least 3 wide, so the column has a
-// neighbour on one side only. An outline along the page's left or right
-// edge is traced here for its whole length, without a call per row.
-REVERSE_INLINE PixelPoint *VisitSide(uint8_t *const *mask, uint64_t point, PixelPoint *out) {
+// Examines the point p, in the first column (x == 0) and in a row with
+// rows above and below, with room for three more entries at out: the
+// neighbours above, right and below, queuing the clear ones; returns the
+// new end of the queue. The mask is at least 3 wide, so the right
+// neighbour lies inside it. An outline along the page's left edge (a
+// scanner's border flush with it) is traced here for its whole length,
+// without a call per row.
+REVERSE_INLINE PixelPoint *VisitFirstColumn(uint8_t *const *mask, uint64_t point,
+                                            PixelPoint *out) {
+    uint8_t *const *rows = mask + static_cast<size_t>(point >> kYShift);
+    out = Take(rows[-1], 0x80u, point - kRow, out);
+    out = Take(rows[0], 0x40u, point + kColumn, out);
+    return Take(rows[1], 0x80u, point + kRow, out);
+}
+
+// The same for a point in the last column (x == width - 1): the
+// neighbours above, below and left. Out of line: inlined as well, it
+// made the loop's code larger and the page with blocks some 3 % slower,
+// and the last column takes a point seldom (a page's right margin is
+// paper).
+REVERSE_NOT_INLINE PixelPoint *VisitLastColumn(uint8_t *const *mask, uint64_t point,
+                                               PixelPoint *out) {
     const auto x = static_cast<uint32_t>(point >> kXShift);
-    const auto y = static_cast<uint32_t>(point >> kYShift);
-    uint8_t *const *rows = mask + y;
+    uint8_t *const *rows = mask + static_cast<size_t>(point >> kYShift);
     const size_t byte = x >> 3;
     uint8_t *const own = rows[0] + byte;
-    if (x == 0) {
-        out = Take(rows[-1], 0x80u, point - kRow, out);
-        out = Take(own, 0x40u, point + kColumn, out);
-        return Take(rows[1], 0x80u, point + kRow, out);
-    }
     const uint32_t place = x & 7u;
     const uint32_t bit = 0x80u >> place;
     out = Take(rows[-1] + byte, bit, point - kRow, out);
@@ -92,38 +100,53 @@ REVERSE_INLINE PixelPoint *VisitSide(uint8_t *const *mask, uint64_t point, Pixel
                       : Take(own, bit << 1, point - kColumn, out);
 }
 
-// Examines the point at *in when it and its four neighbours lie inside
-// the mask (1 <= x <= innerColumns, 1 <= y <= innerRows), with room for
-// four more entries at *out: the neighbours above, right, below and left,
-// queuing the clear ones, and steps *in; a point in the first or last
-// column of such a row goes to VisitSide. Returns false, and changes
-// nothing, for a point in the mask's first or last row. The caller keeps
-// innerRows at 0 for a mask narrower than 3, where one column can be both
-// the first and the last.
+// Examines the point at *in when it lies in a row with rows above and
+// below (1 <= y <= innerRows), with room for four more entries at *out:
+// the neighbours above, right, below and left, queuing the clear ones, and
+// steps *in; a point in the first or last column (x == 0 or x >
+// innerColumns) goes to VisitFirstColumn or VisitLastColumn. Returns
+// false, and changes nothing, for a point in the mask's first or last row.
+// The caller keeps innerRows at 0 for a mask narrower than 3, where one
+// column can be both the first and the last.
 REVERSE_INLINE bool VisitInterior(uint8_t *const *mask, uint32_t innerColumns,
                                   uint32_t innerRows, const PixelPoint **in, PixelPoint **out) {
     uint64_t point;
     std::memcpy(&point, *in, sizeof point);
     const auto x = static_cast<uint32_t>(point >> kXShift);
     const auto y = static_cast<uint32_t>(point >> kYShift);
-    if (x - 1 >= innerColumns || y - 1 >= innerRows) [[unlikely]] {
-        if (y - 1 >= innerRows) return false;
-        *out = VisitSide(mask, point, *out);
+    if (y - 1 >= innerRows) [[unlikely]] return false;
+    // The two columns are told by two tests, not by one unsigned test of
+    // x - 1, which saves the subtraction; the first column, which an
+    // outline along the page's left edge takes at every row, is visited in
+    // the loop.
+    if (x == 0) [[unlikely]] {
+        *out = VisitFirstColumn(mask, point, *out);
         ++*in;
         return true;
     }
-    uint8_t *const *rows = mask + y;
+    if (x > innerColumns) [[unlikely]] {
+        *out = VisitLastColumn(mask, point, *out);
+        ++*in;
+        return true;
+    }
+    // The row is an index of 64 bits, so that the three rows' addresses
+    // are loaded with the displacements -8, 0 and 8 and no address of the
+    // row table is formed first.
+    const size_t row = y;
     const size_t byte = x >> 3;
-    uint8_t *const above = rows[-1] + byte;
-    uint8_t *const own = rows[0] + byte;
-    uint8_t *const below = rows[1] + byte;
-    // The bit of x in its byte: an 8-bit rotation takes its count modulo 8,
-    // so x itself serves as the count. Places 0 and 7 are the bits 0x80 and
-    // 0x01, whose row neighbour lies in the byte before or after. The count
-    // goes as a byte, which keeps its value modulo 8: std::rotr takes an
-    // int in one standard library and an unsigned int in another, and a
-    // byte converts to either without a change of sign.
-    const uint32_t bit = std::rotr(static_cast<uint8_t>(0x80u), static_cast<uint8_t>(x));
+    uint8_t *const above = mask[row - 1] + byte;
+    uint8_t *const own = mask[row] + byte;
+    uint8_t *const below = mask[row + 1] + byte;
+    // The bit of x in its byte: a rotation takes its count modulo its
+    // width, and every byte of 0x80808080 rotated by x holds the bit of x
+    // modulo 8, so x itself serves as the count (with the 32-bit rotation
+    // the compiler keeps the constant in a register and makes one copy of
+    // the bit fewer than with an 8-bit one). Places 0 and 7 are the bits
+    // 0x80 and 0x01, whose row neighbour lies in the byte before or after.
+    // The count goes as a byte, which keeps its value modulo 32: std::rotr
+    // takes an int in one standard library and an unsigned int in another,
+    // and a byte converts to either without a change of sign.
+    const uint32_t bit = static_cast<uint8_t>(std::rotr(0x80808080u, static_cast<uint8_t>(x)));
     PixelPoint *end = *out;
     if ((bit & 0x81u) == 0) [[likely]] {
         // Places 1 to 6: both row neighbours lie in the point's own byte.
@@ -208,13 +231,14 @@ struct QueueSpan {
 // more entries at out (out <= lastRoom); returns where it stopped. Points
 // away from the border are worked by VisitInterior, without the bounds
 // and room tests of each neighbour, those in the first or last column by
-// VisitSide, with one bounds test, and those in the first or last row by
-// VisitBorder, without the room tests; the tests of the pixels stay
-// branches: the next point to examine is usually one found a moment
-// before, and predicting the tests lets its work start before they are
-// resolved. A width or height below 3 leaves no interior (the unsigned
-// bounds then exclude every point; innerRows is 0 for a width below 3,
-// so that VisitSide only sees masks with distinct first and last columns).
+// VisitFirstColumn and VisitLastColumn, without bounds tests, and those in
+// the first or last row by VisitBorder, without the room tests; the tests
+// of the pixels stay branches: the next point to examine is usually one
+// found a moment before, and predicting the tests lets its work start
+// before they are resolved. A width or height below 3 leaves no interior
+// (the unsigned row bounds then exclude every point; innerRows is 0 for a
+// width below 3, so that the column visits only see masks with distinct
+// first and last columns).
 //
 // The body is written out twice. An outline is traced by two fronts whose
 // points take turns in the queue, so each copy mostly works one front, and
