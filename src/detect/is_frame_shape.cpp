@@ -56,17 +56,43 @@ bool SpansWithTwoPointLines(const int32_t *counts, int32_t first, int32_t last) 
     return twoPointLines > extent / 2;
 }
 
-// Adds 1 to counts[a] and to counts[b] without a branch and with a single
-// wait for earlier stores to each: both counts are read before either is
-// written, and each is written as read plus the points on its line, 2
-// when a and b are one line (then both writes store the same sum).
-inline void CountPair(int32_t a, int32_t b, int32_t *counts) {
-    const int32_t onLine = a == b ? 2 : 1;
+// Adds onLine to counts[a] and to counts[b], onLine being 2 when a and b
+// are one line (then both writes store the same sum) and 1 otherwise,
+// without a branch and with a single wait for earlier stores to each: both
+// counts are read before either is written.
+inline void AddPair(int32_t a, int32_t b, int32_t onLine, int32_t *counts) {
     const int32_t atA = counts[a];
     const int32_t atB = counts[b];
     counts[b] = atB + onLine;
     counts[a] = atA + onLine;
 }
+
+// Counts points k to count - 1 one at a time.
+inline void CountEach(const PixelPoint *points, int32_t k, int32_t count, int32_t *columns,
+                      int32_t *rows) {
+    for (; k < count; ++k) {
+        ++columns[points[k].x];
+        ++rows[points[k].y];
+    }
+}
+
+#ifdef REVERSE_FRAME_SSE2
+// Counts the four points p[0] to p[3], already loaded as front (p[0],
+// p[1]) and back (p[2], p[3]), as the pairs p[0], p[2] and p[1], p[3] of
+// each axis. One compare of front with back gives all four pairs' points
+// on their line (1 - (-1 when equal)), fewer instructions than four scalar
+// compares and conversions; the loop is bound by its instruction count.
+inline void CountFour(const PixelPoint *p, __m128i front, __m128i back, int32_t *columns,
+                      int32_t *rows) {
+    alignas(16) int32_t onLine[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(onLine),
+                    _mm_sub_epi32(_mm_set1_epi32(1), _mm_cmpeq_epi32(front, back)));
+    AddPair(p[0].x, p[2].x, onLine[0], columns);
+    AddPair(p[0].y, p[2].y, onLine[1], rows);
+    AddPair(p[1].x, p[3].x, onLine[2], columns);
+    AddPair(p[1].y, p[3].y, onLine[3], rows);
+}
+#endif
 
 // Counts points 1 to count - 1 (count >= 2) into columns (by x) and rows
 // (by y). Incrementing a count in memory for every point makes a chain of
@@ -84,26 +110,84 @@ void CountPoints(const PixelPoint *points, int32_t count, int32_t *columns, int3
     int32_t k = 1;
     for (; k + 4 <= count; k += 4) {
         const PixelPoint *p = points + k;
-        CountPair(p[0].x, p[2].x, columns);
-        CountPair(p[0].y, p[2].y, rows);
-        CountPair(p[1].x, p[3].x, columns);
-        CountPair(p[1].y, p[3].y, rows);
+#ifdef REVERSE_FRAME_SSE2
+        const auto *at = reinterpret_cast<const __m128i *>(p);
+        CountFour(p, _mm_loadu_si128(at), _mm_loadu_si128(at + 1), columns, rows);
+#else
+        AddPair(p[0].x, p[2].x, p[0].x == p[2].x ? 2 : 1, columns);
+        AddPair(p[0].y, p[2].y, p[0].y == p[2].y ? 2 : 1, rows);
+        AddPair(p[1].x, p[3].x, p[1].x == p[3].x ? 2 : 1, columns);
+        AddPair(p[1].y, p[3].y, p[1].y == p[3].y ? 2 : 1, rows);
+#endif
     }
-    for (; k < count; ++k) {
-        ++columns[points[k].x];
-        ++rows[points[k].y];
-    }
+    CountEach(points, k, count, columns, rows);
 }
+
+#ifdef REVERSE_FRAME_SSE2
+// CountPoints that also takes the extent of points 1 to count - 1 from the
+// same reads, for a list long enough that reading it twice (once for the
+// extent, once to count) costs more than clearing the whole count arrays
+// first. Each group's two registers are packed to 16-bit lanes x, y, x,
+// y, ... and folded into a running minimum and maximum as in PointExtent;
+// the caller makes sure that no coordinate reaches the 16-bit limits
+// (every point lies inside a page narrower and shorter than that), so no
+// lane saturates. count >= 5.
+PointBounds CountPointsWithExtent(const PixelPoint *points, int32_t count, int32_t *columns,
+                                  int32_t *rows) {
+    namespace d = point_extent_detail;
+    const auto *first = reinterpret_cast<const __m128i *>(points + 1);
+    __m128i low = _mm_packs_epi32(_mm_loadu_si128(first), _mm_loadu_si128(first + 1));
+    __m128i high = low;
+    int32_t k = 1;
+    for (; k + 4 <= count; k += 4) {
+        const PixelPoint *p = points + k;
+        const auto *at = reinterpret_cast<const __m128i *>(p);
+        const __m128i front = _mm_loadu_si128(at);
+        const __m128i back = _mm_loadu_si128(at + 1);
+        const __m128i four = _mm_packs_epi32(front, back);
+        low = _mm_min_epi16(low, four);
+        high = _mm_max_epi16(high, four);
+        CountFour(p, front, back, columns, rows);
+    }
+    PointBounds bounds{};
+    d::LowLanes(d::FoldMin(low), &bounds.x0, &bounds.y0);
+    d::LowLanes(d::FoldMax(high), &bounds.x1, &bounds.y1);
+    WidenBounds(points, k, count, &bounds);
+    CountEach(points, k, count, columns, rows);
+    return bounds;
+}
+
+// A list with at least one counted point per this many counts (width +
+// height) is counted with CountPointsWithExtent: reading a point for the
+// extent costs several times as much as clearing one count.
+constexpr int64_t kCountsPerFusedPoint = 4;
+#endif
 
 // The counts are set to 0 and read only between the points' smallest and
 // largest x (columns) and y (rows): every count outside is 0 and so could
 // neither end a line's extent nor make a thick column, and the walks stop
 // where the points end instead of at the page's edge, with the same
-// outcome.
-bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t *columns,
-                   int32_t *rows) {
+// outcome. A long list instead has its whole count arrays cleared and its
+// extent taken while it is counted, so that it is read once.
+bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t width, int32_t height,
+                   int32_t *columns, int32_t *rows) {
     if (count <= 1) return false;  // no point is counted
-    const PointBounds bounds = PointExtent(points + 1, count - 1);
+    PointBounds bounds{};
+#ifdef REVERSE_FRAME_SSE2
+    const bool fused = count > 4 && width < INT16_MAX && height < INT16_MAX &&
+                       (count - 1) * kCountsPerFusedPoint >= static_cast<int64_t>(width) + height;
+#else
+    const bool fused = false;
+#endif
+    if (fused) {
+#ifdef REVERSE_FRAME_SSE2
+        std::memset(columns, 0, static_cast<size_t>(width) * sizeof(int32_t));
+        std::memset(rows, 0, static_cast<size_t>(height) * sizeof(int32_t));
+        bounds = CountPointsWithExtent(points, count, columns, rows);
+#endif
+    } else {
+        bounds = PointExtent(points + 1, count - 1);
+    }
     const int32_t c0 = bounds.x0;
     const int32_t c1 = bounds.x1;
     const int32_t r0 = bounds.y0;
@@ -111,9 +195,11 @@ bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t *columns,
     // Both extents must reach kLeastExtent, whatever the counts; most
     // outlines (the holes of letters) are smaller and are not counted.
     if (r1 - r0 < kLeastExtent || c1 - c0 < kLeastExtent) return false;
-    std::memset(columns + c0, 0, static_cast<size_t>(c1 - c0 + 1) * sizeof(int32_t));
-    std::memset(rows + r0, 0, static_cast<size_t>(r1 - r0 + 1) * sizeof(int32_t));
-    CountPoints(points, count, columns, rows);
+    if (!fused) {
+        std::memset(columns + c0, 0, static_cast<size_t>(c1 - c0 + 1) * sizeof(int32_t));
+        std::memset(rows + r0, 0, static_cast<size_t>(r1 - r0 + 1) * sizeof(int32_t));
+        CountPoints(points, count, columns, rows);
+    }
     if (!SpansWithTwoPointLines(rows, r0, r1)) return false;
     if (!SpansWithTwoPointLines(columns, c0, c1)) return false;
 
@@ -152,7 +238,7 @@ int32_t IsFrameShape(const PixelPoint *points, int32_t count, int32_t width,
         ReleaseBlock(columns);
         return 4;
     }
-    if (HasFrameShape(points, count, columns, rows)) *isFrame = 1;
+    if (HasFrameShape(points, count, width, height, columns, rows)) *isFrame = 1;
 
     ReleaseBlock(rows);
     ReleaseBlock(columns);

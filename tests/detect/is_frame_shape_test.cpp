@@ -72,6 +72,33 @@ TEST(IsFrameShape, ExtentThresholds) {
     }
 }
 
+// The rectangle outline (10, 10) to (110, 59) spans only 49 rows; a last
+// point in row 60 makes it 50 and the outline passes, so the last point
+// must reach the extent wherever it falls among the points counted
+// together: `extra` copies of the corner (10, 10), which change no
+// verdict, move it. On the 200 x 200 page the list is long against the
+// page and on the 4000 x 200 page short, so both ways of taking the
+// extent are used.
+TEST(IsFrameShape, LastPointDecidesTheExtent) {
+    for (const int32_t width : {kPage, 4000}) {
+        for (const int32_t extra : {0, 1, 2, 3}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(extra) +
+                         " extra corner points");
+            std::vector<PixelPoint> list{kFarAway};
+            for (int32_t i = 0; i < extra; ++i) list.push_back(Pt(10, 10));
+            const std::vector<PixelPoint> ring = RingPoints(10, 10, 110, 59);
+            list.insert(list.end(), ring.begin(), ring.end());
+            list.push_back(Pt(60, 60));
+            const auto count = static_cast<int32_t>(list.size());
+            for (const int32_t counted : {count, count - 1}) {
+                const FrameResult r = Frame(list, counted, width, kPage);
+                EXPECT_EQ(r.result, 0);
+                EXPECT_EQ(r.flag, counted == count ? 1 : 0) << "count " << counted;
+            }
+        }
+    }
+}
+
 // Columns past 32767 on a wide page: the same outlines pass and fail as
 // near the page's start.
 TEST(IsFrameShape, ColumnsOfAWidePage) {
