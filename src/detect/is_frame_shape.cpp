@@ -177,6 +177,10 @@ bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t width, int32
     const bool fused = count > 4 && width < INT16_MAX && height < INT16_MAX &&
                        (count - 1) * kCountsPerFusedPoint >= static_cast<int64_t>(width) + height;
 #else
+    // Without SSE2 every list takes its extent first; the page's size is
+    // then not needed.
+    (void)width;
+    (void)height;
     const bool fused = false;
 #endif
     if (fused) {
