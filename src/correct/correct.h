@@ -20,6 +20,12 @@ int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
                      const PixelPoint *points, int32_t count,
                      const RegionBox &box);
 
+// InvertRegion for points whose extent the caller knows (count >= 1), so
+// that the list is not read an extra time to find it.
+int32_t InvertRegionWithExtent(uint8_t *const *page, int32_t width, int32_t height,
+                               const PixelPoint *points, int32_t count, const RegionBox &box,
+                               const PointBounds &extent);
+
 }  // namespace reverse
 
 #endif

@@ -424,12 +424,10 @@ void WipeLines(uint8_t *const *page, int32_t width, int32_t height, bool byColum
 #endif
 template <bool kByColumns>
 REVERSE_NOT_INLINE void TakePoints(const PixelPoint *points, int32_t count, const RegionBox &box,
-                                   int32_t *starts, int32_t *ends) {
+                                   const PointBounds &extent, int32_t *starts, int32_t *ends) {
     if (box.x1 < box.x0 || box.y1 < box.y0 || count <= 0) return;
     // The caller's box is mostly the points' own extent: when the extent
-    // lies inside it, which costs a fraction of the tests per point to
-    // find out, the points are entered without them.
-    const PointBounds extent = PointExtent(points, count);
+    // lies inside it the points are entered without the tests.
     if (extent.x0 >= box.x0 && extent.x1 <= box.x1 && extent.y0 >= box.y0 &&
         extent.y1 <= box.y1) {
         const auto take = [&](const PixelPoint &p) {
@@ -551,12 +549,14 @@ void InvertColumns(uint8_t *const *page, int32_t width, int32_t height, const in
 }  // namespace
 
 /*
- * InvertRegion
+ * InvertRegion, InvertRegionWithExtent
  *
  *   Input:  page, width, height: the caller's page (set bit = ink)
  *           points, count: the block's traced points; points outside box
  *           are ignored
  *           box: the block's box, inside the page
+ *           extent (InvertRegionWithExtent): the points' smallest and
+ *           largest x and y, when count >= 1
  *   Result: 0, or 4 when a span table cannot be obtained, in which case
  *           the page is unchanged
  *   Notes:  the page changes only by clearing and flipping pixels, within
@@ -569,6 +569,14 @@ void InvertColumns(uint8_t *const *page, int32_t width, int32_t height, const in
 int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
                      const PixelPoint *points, int32_t count,
                      const RegionBox &box) {
+    PointBounds extent{};
+    if (count > 0) extent = PointExtent(points, count);
+    return InvertRegionWithExtent(page, width, height, points, count, box, extent);
+}
+
+int32_t InvertRegionWithExtent(uint8_t *const *page, int32_t width, int32_t height,
+                               const PixelPoint *points, int32_t count, const RegionBox &box,
+                               const PointBounds &extent) {
     const bool byColumns = box.x1 - box.x0 > box.y1 - box.y0;
     const int32_t lineCount = byColumns ? width : height;
     const int32_t lineLength = byColumns ? height : width;
@@ -596,9 +604,9 @@ int32_t InvertRegion(uint8_t *const *page, int32_t width, int32_t height,
     for (; filled <= last; ++filled) starts[filled] = lineLength - 1;
     for (int32_t line = first; line <= last; ++line) ends[line] = 0;
     if (byColumns) {
-        TakePoints<true>(points, count, box, starts, ends);
+        TakePoints<true>(points, count, box, extent, starts, ends);
     } else {
-        TakePoints<false>(points, count, box, starts, ends);
+        TakePoints<false>(points, count, box, extent, starts, ends);
     }
 
     // Every operation touches only its own line, and within a line the

@@ -9,6 +9,8 @@
 
 namespace reverse {
 
+struct PointBounds;
+
 // The inclusive bounding box of a traced region: columns x0..x1, rows y0..y1.
 struct RegionBox {
     int32_t x0;
@@ -44,9 +46,19 @@ int32_t TraceRegion(uint8_t *const *mask, int32_t width, int32_t height,
 int32_t IsFrameShape(const PixelPoint *points, int32_t count, int32_t width,
                      int32_t height, int32_t *isFrame);
 
+// IsFrameShape that also gives the extent of points 1 to count - 1 in
+// *extent whenever *isFrame is 1, so that the caller need not read the
+// list again for the block's box.
+int32_t IsFrameShapeWithExtent(const PixelPoint *points, int32_t count, int32_t width,
+                               int32_t height, int32_t *isFrame, PointBounds *extent);
+
 // The bounding box of the first count points; (0, 0, 0, 0) for none.
 void ComputeRegionBox(const PixelPoint *points, int32_t count, int32_t width,
                       int32_t height, RegionBox *box);
+
+// The box ComputeRegionBox gives for points whose extent is known: at
+// least one point, every one inside the page.
+RegionBox RegionBoxOfExtent(const PointBounds &extent, int32_t width, int32_t height);
 
 // True when the page's paper pixels in rows y0..y1 and columns x0..x1 - 1
 // number between 4 % and 40 % of (x1 - x0) * (y1 - y0), both inclusive.

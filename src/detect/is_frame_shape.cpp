@@ -168,9 +168,10 @@ constexpr int64_t kCountsPerFusedPoint = 4;
 // neither end a line's extent nor make a thick column, and the walks stop
 // where the points end instead of at the page's edge, with the same
 // outcome. A long list instead has its whole count arrays cleared and its
-// extent taken while it is counted, so that it is read once.
+// extent taken while it is counted, so that it is read once. The extent
+// is left in *extent whenever the list has a point to count.
 bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t width, int32_t height,
-                   int32_t *columns, int32_t *rows) {
+                   int32_t *columns, int32_t *rows, PointBounds *extent) {
     if (count <= 1) return false;  // no point is counted
     PointBounds bounds{};
 #ifdef REVERSE_FRAME_SSE2
@@ -192,6 +193,7 @@ bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t width, int32
     } else {
         bounds = PointExtent(points + 1, count - 1);
     }
+    *extent = bounds;
     const int32_t c0 = bounds.x0;
     const int32_t c1 = bounds.x1;
     const int32_t r0 = bounds.y0;
@@ -227,6 +229,8 @@ bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t width, int32
  *           are counted (position 0, the seed, never is)
  *           width, height: the page's size, the lengths of the count arrays
  *   Output: *isFrame: 1 when the points outline a frame, else 0
+ *           *extent (IsFrameShapeWithExtent): the smallest and largest x
+ *           and y of the counted points, whenever *isFrame is 1
  *   Result: 0, or 4 when a count array cannot be obtained
  *   Notes:  every counted point must lie inside the page. The count arrays
  *           are obtained for the whole page but cleared and read only over
@@ -234,6 +238,12 @@ bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t width, int32
  */
 int32_t IsFrameShape(const PixelPoint *points, int32_t count, int32_t width,
                      int32_t height, int32_t *isFrame) {
+    PointBounds extent{};
+    return IsFrameShapeWithExtent(points, count, width, height, isFrame, &extent);
+}
+
+int32_t IsFrameShapeWithExtent(const PixelPoint *points, int32_t count, int32_t width,
+                               int32_t height, int32_t *isFrame, PointBounds *extent) {
     *isFrame = 0;
     auto *columns = static_cast<int32_t *>(ObtainBlock(width, sizeof(int32_t)));
     if (columns == nullptr) return 4;
@@ -242,7 +252,7 @@ int32_t IsFrameShape(const PixelPoint *points, int32_t count, int32_t width,
         ReleaseBlock(columns);
         return 4;
     }
-    if (HasFrameShape(points, count, width, height, columns, rows)) *isFrame = 1;
+    if (HasFrameShape(points, count, width, height, columns, rows, extent)) *isFrame = 1;
 
     ReleaseBlock(rows);
     ReleaseBlock(columns);

@@ -26,26 +26,27 @@ constexpr int64_t kLeastPaperPercent = 4;
  *           less); width, height: the page's size
  *   Output: *box: the points' smallest and largest x and y, inclusive
  *   Notes:  with no point, the start values (width - 1, height - 1, 0, 0)
- *           are fixed up to the box (0, 0, 0, 0).
+ *           are fixed up to the box (0, 0, 0, 0). RegionBoxOfExtent gives
+ *           the same box from the points' extent, for a caller that has it.
  */
 void ComputeRegionBox(const PixelPoint *points, int32_t count, int32_t width,
                       int32_t height, RegionBox *box) {
-    int32_t x0 = width - 1;
-    int32_t y0 = height - 1;
-    int32_t x1 = 0;
-    int32_t y1 = 0;
-    if (count > 0) {
-        // Folding the start values in after the points gives the same
-        // result: a minimum or maximum does not depend on the order.
-        const PointBounds b = PointExtent(points, count);
-        x0 = b.x0 < x0 ? b.x0 : x0;
-        y0 = b.y0 < y0 ? b.y0 : y0;
-        x1 = b.x1 > x1 ? b.x1 : x1;
-        y1 = b.y1 > y1 ? b.y1 : y1;
-    }
+    // No point: the start values alone, every extent empty.
+    PointBounds extent{width - 1, height - 1, 0, 0};
+    if (count > 0) extent = PointExtent(points, count);
+    *box = RegionBoxOfExtent(extent, width, height);
+}
+
+RegionBox RegionBoxOfExtent(const PointBounds &extent, int32_t width, int32_t height) {
+    // The start values are folded in after the points, which gives the
+    // same result: a minimum or maximum does not depend on the order.
+    int32_t x0 = extent.x0 < width - 1 ? extent.x0 : width - 1;
+    int32_t y0 = extent.y0 < height - 1 ? extent.y0 : height - 1;
+    const int32_t x1 = extent.x1 > 0 ? extent.x1 : 0;
+    const int32_t y1 = extent.y1 > 0 ? extent.y1 : 0;
     if (x0 > x1) x0 = x1;
     if (y0 > y1) y0 = y1;
-    *box = RegionBox{x0, y0, x1, y1};
+    return RegionBox{x0, y0, x1, y1};
 }
 
 /*

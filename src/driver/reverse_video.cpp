@@ -14,6 +14,7 @@
 #include "bitmap/row_bitmap.h"
 #include "correct/correct.h"
 #include "detect/detect.h"
+#include "detect/point_extent.h"
 #include "mask/mask.h"
 #include "reverse.h"
 
@@ -116,16 +117,23 @@ int32_t ProcessSeeds(ReverseVideoPage *record, Working *work, int32_t seedCount,
         const int32_t recorded = traced - 1;
         const int32_t tested = recorded - 1;
 
+        // The frame test gives the extent of the points it counts, 1 to
+        // tested - 1, so that the list is read once for the box (which
+        // takes in point 0 too) and the inversion (the last point too).
         int32_t isFrame = 0;
-        if (IsFrameShape(work->points, tested, width, height, &isFrame) != 0) return 4;
+        PointBounds extent{};
+        if (IsFrameShapeWithExtent(work->points, tested, width, height, &isFrame, &extent) != 0)
+            return 4;
         if (isFrame != 1) continue;
 
-        RegionBox box{};
-        ComputeRegionBox(work->points, tested, width, height, &box);
+        WidenBounds(work->points, 0, 1, &extent);
+        const RegionBox box = RegionBoxOfExtent(extent, width, height);
         if (!(box.x1 - box.x0 > kLeastBlockExtent || box.y1 - box.y0 > kLeastBlockExtent))
             continue;
         if (!HasReverseDensity(page, width, height, box)) continue;
-        if (InvertRegion(page, width, height, work->points, recorded, box) != 0) return 4;
+        WidenBounds(work->points, tested, recorded, &extent);
+        if (InvertRegionWithExtent(page, width, height, work->points, recorded, box, extent) != 0)
+            return 4;
 
         record->regions[record->regionCount] =
             RegionRect{box.x0, box.y0, box.x1 + 1, box.y1 + 1};

@@ -5,6 +5,7 @@
 // out from the middle column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "bitmap/row_bitmap.h"
 #include "detect/detect.h"
+#include "detect/point_extent.h"
 #include "mask/mask.h"
 #include "support/counting_heap.h"
 #include "support/stage_helpers.h"
@@ -34,12 +36,31 @@ struct FrameResult {
     int32_t flag;
 };
 
+// Runs IsFrameShape, and IsFrameShapeWithExtent, which must agree with it
+// and, on a frame, give the extent of the counted points.
 FrameResult Frame(const std::vector<PixelPoint> &list, int32_t count, int32_t width = kPage,
                   int32_t height = kPage) {
     FrameResult r{-1, 7};
     reverse_test::ResetHeap();
     r.result = reverse::IsFrameShape(list.data(), count, width, height, &r.flag);
     EXPECT_EQ(reverse_test::HeapBlocksHeld(), 0) << "a count array was not released";
+
+    int32_t flag = 7;
+    reverse::PointBounds extent{-1, -1, -1, -1};
+    EXPECT_EQ(reverse::IsFrameShapeWithExtent(list.data(), count, width, height, &flag, &extent),
+              r.result);
+    EXPECT_EQ(flag, r.flag);
+    if (flag == 1) {
+        reverse::PointBounds counted{list[1].x, list[1].y, list[1].x, list[1].y};
+        for (size_t k = 2; k < static_cast<size_t>(count); ++k) {
+            counted.x0 = std::min(counted.x0, list[k].x);
+            counted.y0 = std::min(counted.y0, list[k].y);
+            counted.x1 = std::max(counted.x1, list[k].x);
+            counted.y1 = std::max(counted.y1, list[k].y);
+        }
+        EXPECT_EQ(Pair(extent.x0, extent.y0), Pair(counted.x0, counted.y0));
+        EXPECT_EQ(Pair(extent.x1, extent.y1), Pair(counted.x1, counted.y1));
+    }
     return r;
 }
 
