@@ -56,8 +56,8 @@ int32_t IsFrameShapeWithExtent(const PixelPoint *points, int32_t count, int32_t 
 void ComputeRegionBox(const PixelPoint *points, int32_t count, int32_t width,
                       int32_t height, RegionBox *box);
 
-// The box ComputeRegionBox gives for points whose extent is known: at
-// least one point, every one inside the page.
+// The box that ComputeRegionBox gives for points of this extent, for a
+// caller that has the extent already.
 RegionBox RegionBoxOfExtent(const PointBounds &extent, int32_t width, int32_t height);
 
 // True when the page's paper pixels in rows y0..y1 and columns x0..x1 - 1
