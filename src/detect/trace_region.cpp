@@ -66,7 +66,7 @@ inline PixelPoint *TakeInByte(uint8_t *byte, uint32_t *value, uint32_t bit, uint
     return out + 1;
 }
 
-// Examines the point p, in the first column (x == 0) and in a row with
+// Examines point, in the first column (x == 0) and in a row with
 // rows above and below, with room for three more entries at out: the
 // neighbours above, right and below, queuing the clear ones; returns the
 // new end of the queue. The mask is at least 3 wide, so the right
