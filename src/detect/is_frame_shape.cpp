@@ -161,6 +161,24 @@ PointBounds CountPointsWithExtent(const PixelPoint *points, int32_t count, int32
 // height) is counted with CountPointsWithExtent: reading a point for the
 // extent costs several times as much as clearing one count.
 constexpr int64_t kCountsPerFusedPoint = 4;
+
+// Counted points looked at, spread evenly over a long list, before it is
+// counted with its extent.
+constexpr int32_t kExtentSamples = 16;
+
+// True when some of the counted points, spread evenly over the list (at
+// least 2 entries long), already span kLeastExtent rows and columns, so
+// that all of them do. Only such a long list is counted while its extent
+// is taken: a long outline that is thin one way, such as a thick rule or
+// a bar, is then turned away by its extent alone, without the count
+// arrays being cleared and filled. A frame whose samples fall short takes
+// its extent first, with the same outcome.
+bool SamplesSpanLeastExtent(const PixelPoint *points, int32_t count) {
+    const int32_t step = count - 1 > kExtentSamples ? (count - 1) / kExtentSamples : 1;
+    PointBounds bounds{points[1].x, points[1].y, points[1].x, points[1].y};
+    for (int32_t k = 1 + step; k < count; k += step) WidenBounds(points, k, k + 1, &bounds);
+    return bounds.x1 - bounds.x0 >= kLeastExtent && bounds.y1 - bounds.y0 >= kLeastExtent;
+}
 #endif
 
 // The counts are set to 0 and read only between the points' smallest and
@@ -176,7 +194,8 @@ bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t width, int32
     PointBounds bounds{};
 #ifdef REVERSE_FRAME_SSE2
     const bool fused = count > 4 && width < INT16_MAX && height < INT16_MAX &&
-                       (count - 1) * kCountsPerFusedPoint >= static_cast<int64_t>(width) + height;
+                       (count - 1) * kCountsPerFusedPoint >= static_cast<int64_t>(width) + height &&
+                       SamplesSpanLeastExtent(points, count);
 #else
     // Without SSE2 every list takes its extent first; the page's size is
     // then not needed.
