@@ -61,19 +61,29 @@ RegionBox RegionBoxOfExtent(const PointBounds &extent, int32_t width, int32_t he
  *   Notes:  the box's last column is not counted but its last row is, and
  *           the area is the product of the differences, not of the pixel
  *           counts. The page is read as it is now, so a block rewritten
- *           earlier in the call is seen rewritten. Counts a word at a time.
+ *           earlier in the call is seen rewritten. Counts a word at a time,
+ *           and stops after the first half of the rows when their paper
+ *           alone passes high.
  */
 bool HasReverseDensity(uint8_t *const *page, int32_t width, int32_t height,
                        const RegionBox &box) {
     (void)width;
     (void)height;
-    int64_t paper = 0;
-    if (box.x0 < box.x1 && box.y0 <= box.y1)
-        paper = CountClearPixels(page, box.y0, box.y1, box.x0, box.x1 - 1);
     const int64_t area = (static_cast<int64_t>(box.x1) - box.x0) *
                          (static_cast<int64_t>(box.y1) - box.y0);
     const int64_t high = kMostPaperPercent * area / 100;
     const int64_t low = kLeastPaperPercent * area / 100;
+    // The rows are counted in two halves, so that a box with far more
+    // paper than allowed (a border around text, a bordered page) is
+    // turned away after the first: the paper counted only grows.
+    int64_t paper = 0;
+    if (box.x0 < box.x1 && box.y0 <= box.y1) {
+        const int32_t middle = box.y0 + (box.y1 - box.y0) / 2;
+        paper = CountClearPixels(page, box.y0, middle, box.x0, box.x1 - 1);
+        if (paper > high) return false;
+        if (middle < box.y1)
+            paper += CountClearPixels(page, middle + 1, box.y1, box.x0, box.x1 - 1);
+    }
     if (paper > high) return false;
     if (paper < low) return false;
     return true;

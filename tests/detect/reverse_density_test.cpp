@@ -118,6 +118,32 @@ TEST(HasReverseDensity, DegenerateBoxes) {
     }
 }
 
+// Boxes whose rows are counted in parts: 100 columns by h + 1 rows
+// examined, area 100 x h, low 4 x h and high 40 x h. Each row but the
+// first holds `perRow` paper pixels, so the paper is exactly at the bound,
+// and a row counted twice or not at all anywhere in the box moves it past.
+TEST(HasReverseDensity, EveryRowOfABoxCountedOnce) {
+    for (const int32_t h : {1, 2, 3, 50, 51, 1000}) {
+        for (const int32_t perRow : {4, 40}) {
+            SCOPED_TRACE("height " + std::to_string(h) + ", " + std::to_string(perRow) +
+                         " paper pixels a row");
+            TestBitmap page(101, h + 1, true);
+            page.Fill(100, 0, 100, h, false);  // column x1: not counted
+            for (int32_t y = 1; y <= h; ++y)
+                for (int32_t x = 0; x < perRow; ++x) page.Put(x * 2, y, false);
+            const RegionBox box{0, 0, 100, h};
+            EXPECT_TRUE(Density(page, box));
+            // One paper pixel fewer goes below low, one more above high.
+            if (perRow == 4) {
+                page.Put(0, (h + 1) / 2, true);
+            } else {
+                page.Put(99, 0, false);
+            }
+            EXPECT_FALSE(Density(page, box));
+        }
+    }
+}
+
 // Bounds formed in 64 bits: the box (0, 0, 8000, 8000) has area 64 000 000,
 // so 40 x area does not fit in 32 bits; low = 2 560 000, high = 25 600 000.
 // Every row of the page is the same row buffer, with paperPerRow paper
