@@ -166,18 +166,19 @@ constexpr int64_t kCountsPerFusedPoint = 4;
 // counted with its extent.
 constexpr int32_t kExtentSamples = 16;
 
-// True when some of the counted points, spread evenly over the list (at
-// least 2 entries long), already span kLeastExtent rows and columns, so
-// that all of them do. Only such a long list is counted while its extent
-// is taken: a long outline that is thin one way, such as a thick rule or
-// a bar, is then turned away by its extent alone, without the count
-// arrays being cleared and filled. A frame whose samples fall short takes
-// its extent first, with the same outcome.
-bool SamplesSpanLeastExtent(const PixelPoint *points, int32_t count) {
+// True unless some of the counted points, spread evenly over the list (at
+// least 2 entries long), span fewer than half of kLeastExtent rows or
+// columns. Such a long list is most likely an outline too thin one way to
+// pass, a thick rule or a bar, and takes its extent first, as a short
+// list does: it is then turned away without its count arrays being
+// cleared and filled. Either way gives the same outcome. The half leaves
+// the fused count to frames whose samples fall a little short of the
+// least extent, such as a scanner's border about as wide as it.
+bool SamplesMayPassExtent(const PixelPoint *points, int32_t count) {
     const int32_t step = count - 1 > kExtentSamples ? (count - 1) / kExtentSamples : 1;
     PointBounds bounds{points[1].x, points[1].y, points[1].x, points[1].y};
     for (int32_t k = 1 + step; k < count; k += step) WidenBounds(points, k, k + 1, &bounds);
-    return bounds.x1 - bounds.x0 >= kLeastExtent && bounds.y1 - bounds.y0 >= kLeastExtent;
+    return bounds.x1 - bounds.x0 >= kLeastExtent / 2 && bounds.y1 - bounds.y0 >= kLeastExtent / 2;
 }
 #endif
 
@@ -195,7 +196,7 @@ bool HasFrameShape(const PixelPoint *points, int32_t count, int32_t width, int32
 #ifdef REVERSE_FRAME_SSE2
     const bool fused = count > 4 && width < INT16_MAX && height < INT16_MAX &&
                        (count - 1) * kCountsPerFusedPoint >= static_cast<int64_t>(width) + height &&
-                       SamplesSpanLeastExtent(points, count);
+                       SamplesMayPassExtent(points, count);
 #else
     // Without SSE2 every list takes its extent first; the page's size is
     // then not needed.

@@ -81,13 +81,14 @@ std::vector<PixelPoint> Mirrored(std::vector<PixelPoint> points, int32_t c0, int
 }
 
 // The rectangle outline with corners (10, 10) and (x1, y1): the extents
-// are x1 - 10 and y1 - 10, and a difference of 50 is enough.
+// are x1 - 10 and y1 - 10, and a difference of 50 is enough. The last two
+// are long, thin outlines, like a thick rule's.
 TEST(IsFrameShape, ExtentThresholds) {
     struct Case {
         int32_t x1, y1, flag;
     };
     for (const Case c : {Case{110, 60, 1}, Case{110, 59, 0}, Case{60, 110, 1}, Case{59, 110, 0},
-                         Case{60, 60, 1}, Case{59, 59, 0}}) {
+                         Case{60, 60, 1}, Case{59, 59, 0}, Case{190, 25, 0}, Case{25, 190, 0}}) {
         SCOPED_TRACE("corner (" + std::to_string(c.x1) + "," + std::to_string(c.y1) + ")");
         EXPECT_EQ(FlagFor(RingPoints(10, 10, c.x1, c.y1)), c.flag);
     }
@@ -99,10 +100,11 @@ TEST(IsFrameShape, ExtentThresholds) {
 // together: `extra` copies of the corner (10, 10), which change no
 // verdict, move it. On the 200 x 200 page the list is long against the
 // page and on the 4000 x 200 page short, so both ways of taking the
-// extent are used.
+// extent are used; with 20000 copies, points taken evenly over the long
+// list show little of the ring, and the list still passes.
 TEST(IsFrameShape, LastPointDecidesTheExtent) {
     for (const int32_t width : {kPage, 4000}) {
-        for (const int32_t extra : {0, 1, 2, 3}) {
+        for (const int32_t extra : {0, 1, 2, 3, 20000}) {
             SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(extra) +
                          " extra corner points");
             std::vector<PixelPoint> list{kFarAway};
