@@ -177,7 +177,9 @@ constexpr int32_t kExtentSamples = 16;
 bool SamplesMayPassExtent(const PixelPoint *points, int32_t count) {
     const int32_t step = count - 1 > kExtentSamples ? (count - 1) / kExtentSamples : 1;
     PointBounds bounds{points[1].x, points[1].y, points[1].x, points[1].y};
-    for (int32_t k = 1 + step; k < count; k += step) WidenBounds(points, k, k + 1, &bounds);
+    // i * step is at most count - 1, so no position is formed past it.
+    for (int32_t i = 1; i <= kExtentSamples && 1 + i * step < count; ++i)
+        WidenBounds(points, 1 + i * step, 2 + i * step, &bounds);
     return bounds.x1 - bounds.x0 >= kLeastExtent / 2 && bounds.y1 - bounds.y0 >= kLeastExtent / 2;
 }
 #endif
