@@ -11,18 +11,16 @@
 // two builds drew the same page), the blocks found, and the median and
 // least time of a call in nanoseconds. --write-page also writes the page
 // as a binary PBM file, for timing other callers on it.
-#include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "page_generator.h"
 #include "reverse.h"
+#include "timed_call.h"
 
 namespace {
 
@@ -106,32 +104,14 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    std::vector<double> nanoseconds;
-    std::vector<RegionRect> regions(64);
-    int32_t found = -1;
-    for (long i = 0; i < calls; ++i) {
-        BenchPage page = reverse_bench::CopyPage(original);
-        ReverseVideoPage record{};
-        record.width = page.width;
-        record.height = page.height;
-        record.rows = page.rows.data();
-        record.maxRegions = static_cast<int32_t>(regions.size());
-        record.regions = regions.data();
-        const auto start = std::chrono::steady_clock::now();
-        const int result = ReverseVideo(&record);
-        const auto stop = std::chrono::steady_clock::now();
-        if (result != REVERSE_OK) {
-            std::fprintf(stderr, "call_timer: ReverseVideo gave %d\n", result);
-            return 1;
-        }
-        found = record.regionCount;
-        nanoseconds.push_back(std::chrono::duration<double, std::nano>(stop - start).count());
+    const reverse_bench::CallTimes times = reverse_bench::TimeCalls(original, calls, ReverseVideo);
+    if (times.result != REVERSE_OK) {
+        std::fprintf(stderr, "call_timer: ReverseVideo gave %d\n", times.result);
+        return 1;
     }
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    const double median = nanoseconds[nanoseconds.size() / 2];
     std::printf("{\"page\": \"%s\", \"width\": %d, \"height\": %d, \"digest\": \"%016" PRIx64
                 "\", \"blocks\": %d, \"calls\": %ld, \"medianNs\": %.0f, \"leastNs\": %.0f}\n",
-                pageName.c_str(), original.width, original.height, Digest(original.bytes), found,
-                calls, median, nanoseconds.front());
+                pageName.c_str(), original.width, original.height, Digest(original.bytes),
+                times.blocks, calls, times.medianNs, times.leastNs);
     return 0;
 }
