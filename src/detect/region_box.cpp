@@ -17,6 +17,12 @@ namespace {
 constexpr int64_t kMostPaperPercent = 40;
 constexpr int64_t kLeastPaperPercent = 4;
 
+// A box of at least this many rows is counted in two halves (see
+// HasReverseDensity); a smaller one costs little to count whole, and on
+// a page of many small dark squares the second count of each cost more
+// than the halves saved.
+constexpr int32_t kLeastHalvedRows = 128;
+
 }  // namespace
 
 /*
@@ -62,8 +68,8 @@ RegionBox RegionBoxOfExtent(const PointBounds &extent, int32_t width, int32_t he
  *           the area is the product of the differences, not of the pixel
  *           counts. The page is read as it is now, so a block rewritten
  *           earlier in the call is seen rewritten. Counts a word at a time,
- *           and stops after the first half of the rows when their paper
- *           alone passes high.
+ *           and on a box of 129 rows or more stops after the first half of
+ *           the rows when their paper alone passes high.
  */
 bool HasReverseDensity(uint8_t *const *page, int32_t width, int32_t height,
                        const RegionBox &box) {
@@ -73,12 +79,13 @@ bool HasReverseDensity(uint8_t *const *page, int32_t width, int32_t height,
                          (static_cast<int64_t>(box.y1) - box.y0);
     const int64_t high = kMostPaperPercent * area / 100;
     const int64_t low = kLeastPaperPercent * area / 100;
-    // The rows are counted in two halves, so that a box with far more
-    // paper than allowed (a border around text, a bordered page) is
+    // A tall box's rows are counted in two halves, so that a box with far
+    // more paper than allowed (a border around text, a bordered page) is
     // turned away after the first: the paper counted only grows.
     int64_t paper = 0;
     if (box.x0 < box.x1 && box.y0 <= box.y1) {
-        const int32_t middle = box.y0 + (box.y1 - box.y0) / 2;
+        const int32_t middle =
+            box.y1 - box.y0 >= kLeastHalvedRows ? box.y0 + (box.y1 - box.y0) / 2 : box.y1;
         paper = CountClearPixels(page, box.y0, middle, box.x0, box.x1 - 1);
         if (paper > high) return false;
         if (middle < box.y1)

@@ -123,7 +123,7 @@ TEST(HasReverseDensity, DegenerateBoxes) {
 // first holds `perRow` paper pixels, so the paper is exactly at the bound,
 // and a row counted twice or not at all anywhere in the box moves it past.
 TEST(HasReverseDensity, EveryRowOfABoxCountedOnce) {
-    for (const int32_t h : {1, 2, 3, 50, 51, 1000}) {
+    for (const int32_t h : {1, 2, 127, 128, 129, 1000}) {
         for (const int32_t perRow : {4, 40}) {
             SCOPED_TRACE("height " + std::to_string(h) + ", " + std::to_string(perRow) +
                          " paper pixels a row");
