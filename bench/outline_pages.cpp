@@ -62,15 +62,19 @@ BenchPage DrawPage(const char *name, Inked inked) {
     return page;
 }
 
-// Dots: each pixel ink with the given chance, from a fixed sequence.
+// The next number of a fixed sequence (xorshift32), for drawing dots.
+uint32_t NextRandom(uint32_t *state) {
+    *state ^= *state << 13;
+    *state ^= *state >> 17;
+    *state ^= *state << 5;
+    return *state;
+}
+
+// Dots: each pixel ink with the given chance.
 BenchPage DotsPage(const char *name, uint32_t percent) {
-    uint32_t state = 2463534242u;  // xorshift32
-    return DrawPage(name, [&](int32_t, int32_t) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state % 100 < percent;
-    });
+    uint32_t state = 2463534242u;
+    return DrawPage(name,
+                    [&](int32_t, int32_t) { return NextRandom(&state) % 100 < percent; });
 }
 
 std::vector<BenchPage> MakePages() {
@@ -97,15 +101,14 @@ std::vector<BenchPage> MakePages() {
     pages.push_back(DrawPage("forty rules", [](int32_t x, int32_t y) {
         return x >= 140 && x < 2340 && y >= 150 && y < 150 + 40 * 80 && (y - 150) % 80 < 16;
     }));
-    // A 12-pixel border 100 pixels in from the edges, round dots of 1 %.
+    // A 12-pixel border 100 pixels in from the edges, around dots on 1 % of
+    // the pixels inside.
     uint32_t state = 88675123u;
     pages.push_back(DrawPage("bordered page", [&](int32_t x, int32_t y) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
+        const uint32_t dot = NextRandom(&state) % 100;
         if (x < 100 || x >= kWidth - 100 || y < 100 || y >= kHeight - 100) return false;
         const bool border = x < 112 || x >= kWidth - 112 || y < 112 || y >= kHeight - 112;
-        return border || state % 100 < 1;
+        return border || dot < 1;
     }));
     // A form: 24 boxes of 1000 x 220 pixels with 8-pixel borders.
     pages.push_back(DrawPage("form of boxes", [](int32_t x, int32_t y) {
