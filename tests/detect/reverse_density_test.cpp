@@ -118,7 +118,7 @@ TEST(HasReverseDensity, DegenerateBoxes) {
     }
 }
 
-// Boxes whose rows are counted in parts: 100 columns by h + 1 rows
+// Boxes whose rows may be counted in halves: 100 columns by h + 1 rows
 // examined, area 100 x h, low 4 x h and high 40 x h. Each row but the
 // first holds `perRow` paper pixels, so the paper is exactly at the bound,
 // and a row counted twice or not at all anywhere in the box moves it past.
