@@ -200,11 +200,17 @@ struct ColumnSift {
     bool swept[kSiftWords];  // the word's runs are found by a sweep
     uint64_t runs[kRunsKept];  // long runs, x << 32 | first row
     int32_t runCount;
+    int32_t appendLimit;       // kRunsKept, or 0 once runs is kept as a heap
+    uint64_t pending[kOpenRunsPerWord];  // runs ended while runs was full
+    int32_t pendingCount;
+    int32_t seedRoom;          // the seed list's room left, as last seen
 };
 
 void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words, bool avx2) {
     const int32_t rowBytes = RowBytes(width);
     sift->avx2 = avx2;
+    sift->appendLimit = kRunsKept;
+    sift->pendingCount = 0;
     sift->firstWord = firstWord;
     sift->words = words;
     sift->firstByte = firstWord * kWordBytes;
@@ -555,6 +561,57 @@ void AddWindow(ColumnSift *sift, int32_t w, int32_t lastBand, uint64_t columns) 
     stretches[count - 1].columns |= columns;
 }
 
+// Keeps the long run `run` (x << 32 | first row) of a chunk whose
+// kRunsKept runs are kept already; returns false when there is no room
+// for it. A chunk whose runs will fill the seed list anyway (the list has
+// room left for no more than kRunsKept seeds) then keeps only as many as
+// that room, the first in column order: every run after them would be
+// stored past the list's end, since each run kept, or the seed that a
+// sweep of its word finds in its place, comes before it. The room only
+// shrinks as the row pass stores seeds, and the runs are then kept as a
+// heap with the last on top. A page of large bold print holds more long
+// column runs than the search keeps, and each word whose run found no
+// room was otherwise swept whole.
+bool KeepRunOnceFull(ColumnSift *sift, uint64_t run) {
+    uint64_t *const runs = sift->runs;
+    int32_t &kept = sift->runCount;
+    const int32_t room = sift->seedRoom;
+    if (sift->appendLimit != 0) {
+        if (room > kRunsKept) return false;
+        // The first `room` runs in column order, found at once.
+        if (kept > room) {
+            std::nth_element(runs, runs + room, runs + kept);
+            kept = room;
+        }
+        std::make_heap(runs, runs + kept);
+        sift->appendLimit = 0;
+    }
+    // The room has not grown since, so the runs kept still cover it; a
+    // run before the last of them takes its place.
+    if (run < runs[0]) {
+        std::pop_heap(runs, runs + kept);
+        runs[kept - 1] = run;
+        std::push_heap(runs, runs + kept);
+    }
+    return true;
+}
+
+// Takes the runs that word w's last TakeRunEnds found with no room left
+// to append them (a call ends at most kOpenRunsPerWord runs, all open);
+// a word with a run that cannot be kept is left to the sweep. This is
+// done after the call, so that the call's loops, run for every change of
+// a word's windows, hold no call of their own.
+void TakePendingRuns(ColumnSift *sift, int32_t w) {
+    const int32_t pending = sift->pendingCount;
+    sift->pendingCount = 0;
+    for (int32_t i = 0; i < pending; ++i) {
+        if (!KeepRunOnceFull(sift, sift->pending[i])) {
+            sift->swept[w] = true;
+            return;
+        }
+    }
+}
+
 // Notes the runs of word w's columns `starting` whose stretch of windows
 // begins with band `band` (the run's start lies in the band before, which
 // is not clear for them) and ends those of the columns `ending` whose
@@ -585,12 +642,13 @@ void TakeRunEnds(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
             openColumn[i] = openColumn[open];
             openStart[i] = openStart[open];
             if (y - start <= kLongestShortRun) continue;
-            if (sift->runCount == kRunsKept) {
-                sift->swept[w] = true;
-                return;
-            }
-            sift->runs[sift->runCount++] =
+            const uint64_t run =
                 static_cast<uint64_t>(word * kWordPixels + c) << 32 | static_cast<uint32_t>(start);
+            if (sift->runCount < sift->appendLimit) {
+                sift->runs[sift->runCount++] = run;
+            } else {
+                sift->pending[sift->pendingCount++] = run;
+            }
         }
     }
     // Each run's start: the row after its last set row above the band, or
@@ -646,6 +704,7 @@ void TakeWindows(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
             if (columns != before) {
                 TakeRunEnds(mask, width, height, sift, w, band, columns & ~before,
                             before & ~columns);
+                if (sift->pendingCount != 0) TakePendingRuns(sift, w);
                 sift->window[w] = columns;
             }
         }
@@ -758,6 +817,7 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
                     return true;
             }
         }
+        sift->seedRoom = capacity - *count;
         if (band >= kBandsInRun - 1) TakeWindows(mask, width, height, sift, band);
     }
     if (rowPass) {
@@ -767,9 +827,11 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
             if (FindRowSeeds(mask[y], width, y, 0, words, seeds, capacity, count)) return true;
     }
     // The runs still open end in the rows below the last whole band.
+    sift->seedRoom = capacity - *count;
     for (int32_t w = 0; w < sift->words; ++w) {
-        if (sift->window[w] != 0)
-            TakeRunEnds(mask, width, height, sift, w, bands, 0, sift->window[w]);
+        if (sift->window[w] == 0) continue;
+        TakeRunEnds(mask, width, height, sift, w, bands, 0, sift->window[w]);
+        if (sift->pendingCount != 0) TakePendingRuns(sift, w);
     }
     return false;
 }

@@ -242,8 +242,10 @@ TEST(FindSeedsDifferential, LoneRowRunsAcrossPieceBoundaries) {
 
 // The column pass on tall masks (a long run found from the bands where it
 // begins and ends), on masks with more runs than the search keeps at once
-// (found again by sweeping), and on masks wider than 8192 pixels, sifted in
-// two chunks, whose last chunk alone holds some long row runs.
+// (found again by sweeping, or, with the list too short for them all,
+// only the first of them kept: capacities around the runs kept), and on
+// masks wider than 8192 pixels, sifted in two chunks, whose last chunk
+// alone holds some long row runs.
 TEST(FindSeedsDifferential, BandEdgesCrowdedAndWideMasks) {
     struct Case {
         int32_t width;
@@ -257,8 +259,11 @@ TEST(FindSeedsDifferential, BandEdgesCrowdedAndWideMasks) {
         {70, 1200, 10, Crowd::kDense},        {300, 700, 300, Crowd::kDense},
         {600, 1200, 50, Crowd::kSparse},      {8192 + 64, 130, 300, Crowd::kNone},
         {8300, 97, 200, Crowd::kNone},        {8257, 160, 100, Crowd::kDense},
-        {70, 2000, 10, Crowd::kBorderline},
+        {70, 2000, 10, Crowd::kBorderline},   {600, 3000, 0, Crowd::kSparse},
     };
+    // Long runs the search keeps for a chunk before it sweeps words again
+    // or, when the list will fill anyway, keeps only the first of them.
+    constexpr int32_t kRunsKept = 1024;
     uint32_t seed = 5;
     for (const Case c : cases) {
         ++seed;
@@ -279,8 +284,9 @@ TEST(FindSeedsDifferential, BandEdgesCrowdedAndWideMasks) {
         const int32_t total = ref::FindSeeds(scratch.rows(), c.width, c.height, all.data(), room);
         const int32_t rowSeeds = RowPassSeeds(mask);
         ASSERT_GT(total - rowSeeds, 0) << c.width << "x" << c.height << " has no column seeds";
-        for (const int32_t capacity : {rowSeeds, rowSeeds + 1, (rowSeeds + total) / 2, total - 1,
-                                       total, room})
+        for (const int32_t capacity :
+             {rowSeeds, rowSeeds + 1, (rowSeeds + total) / 2, kRunsKept, kRunsKept + 1,
+              rowSeeds + kRunsKept, rowSeeds + kRunsKept + 1, total - 1, total, room})
             ASSERT_TRUE(SameSeeds(mask, capacity, room))
                 << c.width << "x" << c.height << " bars " << c.bars << " crowd "
                 << static_cast<int>(c.crowd)
