@@ -3,7 +3,7 @@
 // have long outlines, or very many, against a memcpy of the page and the
 // per-pixel form:
 //
-//   outline_pages [--page NAME] [--calls N] [--per-pixel-calls N]
+//   outline_pages [--page NAME | --file IMAGE ...] [--calls N] [--per-pixel-calls N]
 //
 // The trace and the frame test cost a few nanoseconds for each outline
 // point the region loop records, whatever the page, so on these pages
@@ -14,6 +14,10 @@
 // copy of the page; the program prints one line per page: the median
 // memcpy, the median call, their ratio, the per-pixel form's median, the
 // speed-up and the blocks each form found.
+//
+// --file times the pages of an image file instead, a real scan say, each
+// made 1 bpp as the reverse-video tool makes it (built where the tool is,
+// with Leptonica and libtiff).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -29,6 +34,10 @@
 #include "reference/reference.h"
 #include "reverse.h"
 #include "timed_call.h"
+#ifdef REVERSE_BENCH_READS_FILES
+#include "page_reader.h"
+#include "pix_rows.h"
+#endif
 
 namespace {
 
@@ -120,6 +129,30 @@ std::vector<BenchPage> MakePages() {
         if (bx >= 1000 || by >= 220) return false;
         return bx < 8 || bx >= 992 || by < 8 || by >= 212;
     }));
+    // Large bold print: lines of n-shaped letters, two stems of 16 x 84
+    // pixels joined by a bar at the top, whose edges step aside by a pixel
+    // on one row in 32, as a scan's do. The letters' outlines hold more
+    // column runs longer than 50 pixels than the seed search keeps at once
+    // for a pass over the columns (2,539 seeds in all).
+    pages.push_back(DrawPage("bold print", [](int32_t x, int32_t y) {
+        if (x < 120 || x >= kWidth - 120 || y < 150 || y >= kHeight - 150) return false;
+        const int32_t row = (y - 150) % 130;
+        const int32_t letter = (x - 120) / 76;
+        const int32_t column = (x - 120) % 76;
+        if (row >= 84) return false;
+        uint32_t mix = static_cast<uint32_t>(y) * 2654435761u ^
+                         static_cast<uint32_t>(letter) * 40503u;
+        const auto step = [&] {
+            const uint32_t r = NextRandom(&mix);
+            return r % 32 != 0 ? 0 : r % 64 < 32 ? -1 : 1;
+        };
+        const int32_t left = 4 + step();
+        const int32_t right = 60 + step();
+        const int32_t innerLeft = 20 + step();
+        const int32_t innerRight = 44 + step();
+        if (column < left || column >= right) return false;
+        return row < 16 || column < innerLeft || column >= innerRight;
+    }));
     return pages;
 }
 
@@ -141,15 +174,52 @@ double MemcpyNs(const BenchPage &page) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: outline_pages [--page NAME] [--calls N] [--per-pixel-calls N]\n"
-                 "NAME: a page as the table names it, such as \"forty rules\"\n");
+                 "usage: outline_pages [--page NAME | --file IMAGE ...] [--calls N]"
+                 " [--per-pixel-calls N]\n"
+                 "NAME: a page as the table names it, such as \"forty rules\"\n"
+                 "IMAGE: an image file the reverse-video tool reads; every page of it\n");
     return 2;
+}
+
+// Appends the pages of the image file at path, named by the file (and the
+// page's number in a file of several), to pages; false with a message on
+// standard error when the file cannot be read.
+bool AddFilePages(const std::string &path, std::vector<BenchPage> *pages) {
+#ifdef REVERSE_BENCH_READS_FILES
+    const reverse_video::ReadResult read = reverse_video::ReadInputPages(path);
+    if (read.status != reverse_video::ExitStatus::Ok) {
+        std::fprintf(stderr, "outline_pages: %s: %s\n", path.c_str(), read.message.c_str());
+        return false;
+    }
+    for (size_t i = 0; i < read.pages.size(); ++i) {
+        reverse_video::PackedPage packed;
+        if (!reverse_video::PixToPackedPage(read.pages[i].binary.get(), packed)) {
+            std::fprintf(stderr, "outline_pages: %s: out of memory\n", path.c_str());
+            return false;
+        }
+        BenchPage page;
+        page.name = read.pages.size() == 1 ? path : path + " #" + std::to_string(i + 1);
+        page.width = packed.width;
+        page.height = packed.height;
+        page.rowBytes = static_cast<int32_t>(packed.rowBytes);
+        page.bytes.assign(packed.pixels.begin(), packed.pixels.end());
+        page.rows.resize(static_cast<size_t>(packed.height));
+        pages->push_back(reverse_bench::CopyPage(page));  // the row table into its bytes
+    }
+    return true;
+#else
+    (void)pages;
+    std::fprintf(stderr, "outline_pages: %s: built without Leptonica, reads no files\n",
+                 path.c_str());
+    return false;
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     std::string only;
+    std::vector<BenchPage> filePages;
     long calls = 31;
     long perPixelCalls = 3;
     for (int i = 1; i < argc; ++i) {
@@ -157,6 +227,8 @@ int main(int argc, char **argv) {
         if (i + 1 >= argc) return Usage();
         if (arg == "--page") {
             only = argv[++i];
+        } else if (arg == "--file") {
+            if (!AddFilePages(argv[++i], &filePages)) return 1;
         } else if (arg == "--calls") {
             calls = std::strtol(argv[++i], nullptr, 10);
             if (calls < 1) return Usage();
@@ -167,7 +239,8 @@ int main(int argc, char **argv) {
             return Usage();
         }
     }
-    const std::vector<BenchPage> pages = MakePages();
+    if (!only.empty() && !filePages.empty()) return Usage();
+    const std::vector<BenchPage> pages = filePages.empty() ? MakePages() : std::move(filePages);
     if (!only.empty() && std::none_of(pages.begin(), pages.end(),
                                       [&](const BenchPage &page) { return page.name == only; }))
         return Usage();
