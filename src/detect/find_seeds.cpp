@@ -203,7 +203,7 @@ struct ColumnSift {
     int32_t appendLimit;       // kRunsKept, or 0 once runs is kept as a heap
     uint64_t pending[kOpenRunsPerWord];  // runs ended while runs was full
     int32_t pendingCount;
-    int32_t seedRoom;          // the seed list's room left, as last seen
+    int32_t seedRoom;          // the seed list's room left, as SiftChunk last saw it
 };
 
 void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words, bool avx2) {
