@@ -66,19 +66,52 @@ inline PixelPoint *TakeInByte(uint8_t *byte, uint32_t *value, uint32_t bit, uint
     return out + 1;
 }
 
+// Runs take(end), one neighbour's Take or TakeInByte, in a visit that has
+// queued a point already, and passes the new end of the queue to note when
+// take queues another. A visit that queues two points or more is the only
+// way for the queue to grow, so this is where the loop learns that it may
+// hold more than two fronts, without a test on the path of a visit that
+// queues one point or none.
+template <typename Note, typename TakeOne>
+REVERSE_INLINE PixelPoint *TakeNoting(Note note, PixelPoint *end, TakeOne take) {
+    PixelPoint *const next = take(end);
+    if (next != end) [[unlikely]] note(next);
+    return next;
+}
+
+// Runs the takes of a visit in order (each maps the end of the queue to its
+// new end) and returns the new end. The takes after the first one that
+// queues a point are run by TakeNoting: the rest of the visit is written
+// out once for each take that can queue the first point, so a visit that
+// queues one point runs the same tests as the plain takes, with the note
+// only on the paths of a second point.
+template <typename Note, typename First, typename... Rest>
+REVERSE_INLINE PixelPoint *TakeAll(Note note, PixelPoint *end, First first, Rest... rest) {
+    PixelPoint *next = first(end);
+    if constexpr (sizeof...(Rest) == 0) {
+        return next;
+    } else {
+        if (next == end) return TakeAll(note, end, rest...);
+        ((next = TakeNoting(note, next, rest)), ...);
+        return next;
+    }
+}
+
 // Examines point, in the first column (x == 0) and in a row with
 // rows above and below, with room for three more entries at out: the
-// neighbours above, right and below, queuing the clear ones; returns the
-// new end of the queue. The mask is at least 3 wide, so the right
+// neighbours above, right and below, queuing the clear ones, with note as
+// in TakeAll; returns the new end of the queue. The mask is at least 3 wide, so the right
 // neighbour lies inside it. An outline along the page's left edge (a
 // scanner's border flush with it) is traced here for its whole length,
 // without a call per row.
+template <typename Note>
 REVERSE_INLINE PixelPoint *VisitFirstColumn(uint8_t *const *mask, uint64_t point,
-                                            PixelPoint *out) {
+                                            PixelPoint *out, Note note) {
     uint8_t *const *rows = mask + static_cast<size_t>(point >> kYShift);
-    out = Take(rows[-1], 0x80u, point - kRow, out);
-    out = Take(rows[0], 0x40u, point + kColumn, out);
-    return Take(rows[1], 0x80u, point + kRow, out);
+    return TakeAll(
+        note, out, [&](PixelPoint *e) { return Take(rows[-1], 0x80u, point - kRow, e); },
+        [&](PixelPoint *e) { return Take(rows[0], 0x40u, point + kColumn, e); },
+        [&](PixelPoint *e) { return Take(rows[1], 0x80u, point + kRow, e); });
 }
 
 // The same for a point in the last column (x == width - 1): the
@@ -103,24 +136,33 @@ REVERSE_NOT_INLINE PixelPoint *VisitLastColumn(uint8_t *const *mask, uint64_t po
 // Examines the point at *in when it lies in a row with rows above and
 // below (1 <= y <= innerRows), with room for four more entries at *out:
 // the neighbours above, right, below and left, queuing the clear ones, and
-// steps *in; a point in the first or last column (x == 0 or x >
+// steps *in; when the visit leaves more than two points queued it sets
+// *room to the stepped *in, which lies below the queue's end, so that the
+// caller's room test ends its loop; a point in the first or last column (x == 0 or x >
 // innerColumns) goes to VisitFirstColumn or VisitLastColumn. Returns
 // false, and changes nothing, for a point in the mask's first or last row.
 // The caller keeps innerRows at 0 for a mask narrower than 3, where one
 // column can be both the first and the last.
 REVERSE_INLINE bool VisitInterior(uint8_t *const *mask, uint32_t innerColumns,
-                                  uint32_t innerRows, const PixelPoint **in, PixelPoint **out) {
+                                  uint32_t innerRows, const PixelPoint **in, PixelPoint **out,
+                                  const PixelPoint **room) {
     uint64_t point;
     std::memcpy(&point, *in, sizeof point);
     const auto x = static_cast<uint32_t>(point >> kXShift);
     const auto y = static_cast<uint32_t>(point >> kYShift);
     if (y - 1 >= innerRows) [[unlikely]] return false;
+    // A second point queued: the queue then holds next - (*in + 1) points.
+    // The address is formed from *in + 1, which the loop holds anyway.
+    const auto note = [in, room](const PixelPoint *next) {
+        const PixelPoint *const after = *in + 1;
+        *room = next - after > 2 ? after : *room;
+    };
     // The two columns are told by two tests, not by one unsigned test of
     // x - 1, which saves the subtraction; the first column, which an
     // outline along the page's left edge takes at every row, is visited in
     // the loop.
     if (x == 0) [[unlikely]] {
-        *out = VisitFirstColumn(mask, point, *out);
+        *out = VisitFirstColumn(mask, point, *out, note);
         ++*in;
         return true;
     }
@@ -151,26 +193,86 @@ REVERSE_INLINE bool VisitInterior(uint8_t *const *mask, uint32_t innerColumns,
     if ((bit & 0x81u) == 0) [[likely]] {
         // Places 1 to 6: both row neighbours lie in the point's own byte.
         // Marked likely (three points in four) together with the set pixels
-        // in Take, so that the common visit runs straight through.
-        end = Take(above, bit, point - kRow, end);
-        uint32_t value = *own;
-        end = TakeInByte(own, &value, bit >> 1, point + kColumn, end);
-        end = Take(below, bit, point + kRow, end);
-        end = TakeInByte(own, &value, bit << 1, point - kColumn, end);
+        // in Take, so that the common visit runs straight through. The
+        // byte is loaded by the right neighbour's take, which every path
+        // runs, after the one above and before the left one.
+        uint32_t value = 0;
+        end = TakeAll(
+            note, end, [&](PixelPoint *e) { return Take(above, bit, point - kRow, e); },
+            [&](PixelPoint *e) {
+                value = *own;
+                return TakeInByte(own, &value, bit >> 1, point + kColumn, e);
+            },
+            [&](PixelPoint *e) { return Take(below, bit, point + kRow, e); },
+            [&](PixelPoint *e) { return TakeInByte(own, &value, bit << 1, point - kColumn, e); });
     } else if (bit == 0x80u) {
         // The left neighbour is the last pixel of the byte before.
-        end = Take(above, 0x80u, point - kRow, end);
-        uint32_t value = *own;
-        end = TakeInByte(own, &value, 0x40u, point + kColumn, end);
-        end = Take(below, 0x80u, point + kRow, end);
-        end = Take(own - 1, 0x01u, point - kColumn, end);
+        uint32_t value = 0;
+        end = TakeAll(
+            note, end, [&](PixelPoint *e) { return Take(above, 0x80u, point - kRow, e); },
+            [&](PixelPoint *e) {
+                value = *own;
+                return TakeInByte(own, &value, 0x40u, point + kColumn, e);
+            },
+            [&](PixelPoint *e) { return Take(below, 0x80u, point + kRow, e); },
+            [&](PixelPoint *e) { return Take(own - 1, 0x01u, point - kColumn, e); });
     } else {
         // The right neighbour is the first pixel of the byte after.
-        end = Take(above, 0x01u, point - kRow, end);
-        end = Take(own + 1, 0x80u, point + kColumn, end);
-        end = Take(below, 0x01u, point + kRow, end);
-        end = Take(own, 0x02u, point - kColumn, end);
+        end = TakeAll(
+            note, end, [&](PixelPoint *e) { return Take(above, 0x01u, point - kRow, e); },
+            [&](PixelPoint *e) { return Take(own + 1, 0x80u, point + kColumn, e); },
+            [&](PixelPoint *e) { return Take(below, 0x01u, point + kRow, e); },
+            [&](PixelPoint *e) { return Take(own, 0x02u, point - kColumn, e); });
     }
+    *out = end;
+    ++*in;
+    return true;
+}
+
+// VisitInterior without branches on the pixels, for a queue that holds
+// more than two fronts: all four neighbours are set in the mask (setting a
+// pixel already set changes nothing) and each is stored at the queue's
+// end, which moves on past it only when it was clear, so nothing is
+// written beyond the entry after the last one queued. Where many fronts
+// take turns, the tests differ from one front to the next and would be
+// mispredicted; without them the next visit's point, queued several
+// visits before, need not wait for this visit's outcome. Returns false,
+// and changes nothing, for a point in the mask's first or last row or
+// column, which VisitBorder takes.
+REVERSE_INLINE bool VisitAllNeighbours(uint8_t *const *mask, uint32_t innerColumns,
+                                       uint32_t innerRows, const PixelPoint **in,
+                                       PixelPoint **out) {
+    uint64_t point;
+    std::memcpy(&point, *in, sizeof point);
+    const auto x = static_cast<uint32_t>(point >> kXShift);
+    const auto y = static_cast<uint32_t>(point >> kYShift);
+    if (y - 1 >= innerRows || x - 1 >= innerColumns) return false;
+    const size_t row = y;
+    uint8_t *const up = mask[row - 1] + (x >> 3);
+    uint8_t *const down = mask[row + 1] + (x >> 3);
+    uint8_t *const own = mask[row];
+    uint8_t *const left = own + ((x - 1) >> 3);
+    uint8_t *const right = own + ((x + 1) >> 3);
+    const uint32_t bit = 0x80u >> (x & 7u);
+    const uint32_t leftBit = 0x80u >> ((x - 1) & 7u);
+    const uint32_t rightBit = 0x80u >> ((x + 1) & 7u);
+    const uint32_t vUp = *up;
+    const uint32_t vRight = *right;
+    const uint32_t vDown = *down;
+    const uint32_t vLeft = *left;
+    PixelPoint *end = *out;
+    StorePoint(end, point - kRow);
+    end += (vUp & bit) == 0;
+    StorePoint(end, point + kColumn);
+    end += (vRight & rightBit) == 0;
+    StorePoint(end, point + kRow);
+    end += (vDown & bit) == 0;
+    StorePoint(end, point - kColumn);
+    end += (vLeft & leftBit) == 0;
+    *up = static_cast<uint8_t>(vUp | bit);
+    *down = static_cast<uint8_t>(vDown | bit);
+    *left = static_cast<uint8_t>(*left | leftBit);
+    *right = static_cast<uint8_t>(*right | rightBit);
     *out = end;
     ++*in;
     return true;
@@ -227,8 +329,25 @@ struct QueueSpan {
     PixelPoint *out;
 };
 
+// Works the queue with VisitAllNeighbours while it holds more than two
+// points and has room for four more entries; it must hold a point and have
+// room on entry. Returns where it stopped.
+REVERSE_NOT_INLINE QueueSpan VisitManyFronts(uint8_t *const *mask, int32_t width, int32_t height,
+                                             const PixelPoint *lastRoom, const PixelPoint *in,
+                                             PixelPoint *out) {
+    const auto innerColumns = static_cast<uint32_t>(width - 2);
+    const uint32_t innerRows = width >= 3 ? static_cast<uint32_t>(height - 2) : 0;
+    do {
+        if (!VisitAllNeighbours(mask, innerColumns, innerRows, &in, &out))
+            out = VisitBorder(mask, width, height, in++, out);
+    } while (out - in > 2 && out <= lastRoom);
+    return QueueSpan{in, out};
+}
+
 // Works the queue from in on while it holds points and has room for four
-// more entries at out (out <= lastRoom); returns where it stopped. Points
+// more entries at out (out <= lastRoom), and until a visit away from the
+// first and last rows and the last column leaves more than two points
+// queued; returns where it stopped. Points
 // away from the border are worked by VisitInterior, without the bounds
 // and room tests of each neighbour, those in the first or last column by
 // VisitFirstColumn and VisitLastColumn, without bounds tests, and those in
@@ -244,17 +363,20 @@ struct QueueSpan {
 // points take turns in the queue, so each copy mostly works one front, and
 // its branches and loads behave alike from one of its visits to the next;
 // measured, this is much faster than one copy. The loop is a function of
-// its own so that its values stay in registers.
+// its own so that its values stay in registers. The test for more than
+// two fronts is a room test: VisitInterior lowers the loop's room bound
+// below the queue's end on the path that queues a second point.
 REVERSE_NOT_INLINE QueueSpan VisitWithRoom(uint8_t *const *mask, int32_t width, int32_t height,
                                            const PixelPoint *lastRoom, const PixelPoint *in,
                                            PixelPoint *out) {
     const auto innerColumns = static_cast<uint32_t>(width - 2);
     const uint32_t innerRows = width >= 3 ? static_cast<uint32_t>(height - 2) : 0;
-    while (in != out && out <= lastRoom) {
-        if (!VisitInterior(mask, innerColumns, innerRows, &in, &out))
+    const PixelPoint *room = lastRoom;
+    while (in != out && out <= room) {
+        if (!VisitInterior(mask, innerColumns, innerRows, &in, &out, &room))
             out = VisitBorder(mask, width, height, in++, out);
-        if (in == out || out > lastRoom) break;
-        if (!VisitInterior(mask, innerColumns, innerRows, &in, &out))
+        if (in == out || out > room) break;
+        if (!VisitInterior(mask, innerColumns, innerRows, &in, &out, &room))
             out = VisitBorder(mask, width, height, in++, out);
     }
     return QueueSpan{in, out};
@@ -302,7 +424,15 @@ int32_t TraceRegion(uint8_t *const *mask, int32_t width, int32_t height,
     // and the points left are examined with the room test of each.
     const PixelPoint *const queueEnd = points + queueSize;
     const PixelPoint *const lastRoom = points + (queueSize >= 5 ? queueSize - 4 : 0);
+    // An outline that branches into many fronts (a halftone photo's dots,
+    // half its visits with 3 to 16 points queued) is traced without
+    // branches on the pixels while more than two points are queued, and
+    // with them again when two or fewer are left.
     QueueSpan span = VisitWithRoom(mask, width, height, lastRoom, points, points + 1);
+    while (span.in != span.out && span.out <= lastRoom) {
+        span = VisitManyFronts(mask, width, height, lastRoom, span.in, span.out);
+        span = VisitWithRoom(mask, width, height, lastRoom, span.in, span.out);
+    }
     while (span.in != span.out) {
         span.out = VisitChecked(mask, width, height, *span.in, span.out, queueEnd);
         ++span.in;
