@@ -141,7 +141,7 @@ std::vector<BenchPage> MakePages() {
         const int32_t column = (x - 120) % 76;
         if (row >= 84) return false;
         uint32_t mix = static_cast<uint32_t>(y) * 2654435761u ^
-                         static_cast<uint32_t>(letter) * 40503u;
+                       static_cast<uint32_t>(letter) * 40503u;
         const auto step = [&] {
             const uint32_t r = NextRandom(&mix);
             return r % 32 != 0 ? 0 : r % 64 < 32 ? -1 : 1;
