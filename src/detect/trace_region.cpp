@@ -100,10 +100,10 @@ REVERSE_INLINE PixelPoint *TakeAll(Note note, PixelPoint *end, First first, Rest
 // Examines point, in the first column (x == 0) and in a row with
 // rows above and below, with room for three more entries at out: the
 // neighbours above, right and below, queuing the clear ones, with note as
-// in TakeAll; returns the new end of the queue. The mask is at least 3 wide, so the right
-// neighbour lies inside it. An outline along the page's left edge (a
-// scanner's border flush with it) is traced here for its whole length,
-// without a call per row.
+// in TakeAll; returns the new end of the queue. The mask is at least 3
+// wide, so the right neighbour lies inside it. An outline along the
+// page's left edge (a scanner's border flush with it) is traced here for
+// its whole length, without a call per row.
 template <typename Note>
 REVERSE_INLINE PixelPoint *VisitFirstColumn(uint8_t *const *mask, uint64_t point,
                                             PixelPoint *out, Note note) {
@@ -138,9 +138,10 @@ REVERSE_NOT_INLINE PixelPoint *VisitLastColumn(uint8_t *const *mask, uint64_t po
 // the neighbours above, right, below and left, queuing the clear ones, and
 // steps *in; when the visit leaves more than two points queued it sets
 // *room to the stepped *in, which lies below the queue's end, so that the
-// caller's room test ends its loop; a point in the first or last column (x == 0 or x >
-// innerColumns) goes to VisitFirstColumn or VisitLastColumn. Returns
-// false, and changes nothing, for a point in the mask's first or last row.
+// caller's room test ends its loop; a point in the first or last column
+// (x == 0 or x > innerColumns) goes to VisitFirstColumn or
+// VisitLastColumn. Returns false, and changes nothing, for a point in the
+// mask's first or last row.
 // The caller keeps innerRows at 0 for a mask narrower than 3, where one
 // column can be both the first and the last.
 REVERSE_INLINE bool VisitInterior(uint8_t *const *mask, uint32_t innerColumns,
