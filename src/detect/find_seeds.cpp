@@ -127,17 +127,25 @@ bool FindRowSeeds(const uint8_t *row, int32_t width, int32_t y, int32_t firstWor
            StoreSeed(seeds, capacity, count, openStart, y);
 }
 
-// The column pass on column x, pixel by pixel. Returns true when the list
-// has filled.
-bool FindColumnSeeds(uint8_t *const *mask, int32_t height, int32_t x,
-                     PixelPoint *seeds, int32_t capacity, int32_t *count) {
+// A long run down a column as one key, x << 32 | first row, which orders
+// the runs as the column pass stores them: by column, then by row.
+inline uint64_t RunKey(int32_t x, int32_t start) {
+    return static_cast<uint64_t>(x) << 32 | static_cast<uint32_t>(start);
+}
+
+// The column pass on column x, pixel by pixel, storing the long runs whose
+// keys lie in from to upTo. Returns true when the list has filled.
+bool FindColumnSeeds(uint8_t *const *mask, int32_t height, int32_t x, uint64_t from,
+                     uint64_t upTo, PixelPoint *seeds, int32_t capacity, int32_t *count) {
     int32_t y = 0;
     while (y < height) {
         while (y < height && PixelIsSet(mask, x, y)) ++y;
         if (y == height) break;
         const int32_t start = y;
         while (y < height && !PixelIsSet(mask, x, y)) ++y;
-        if (y - start > kLongestShortRun && StoreSeed(seeds, capacity, count, x, start))
+        const uint64_t key = RunKey(x, start);
+        if (y - start > kLongestShortRun && key >= from && key <= upTo &&
+            StoreSeed(seeds, capacity, count, x, start))
             return true;
     }
     return false;
@@ -163,7 +171,9 @@ static_assert(kSiftLanes <= 64, "a bit for each lane");
 constexpr int32_t kLaneBytes = kLaneWords * kWordBytes;
 // Runs of a word whose start is found and whose end is not yet.
 constexpr int32_t kOpenRunsPerWord = 8;
-// Long runs of a chunk kept until the chunk is done.
+// Long runs of a chunk kept until the chunk is done. A chunk with more
+// keeps the first kRunsKept in column order, stores them and is sifted
+// again for the runs after the last of them, pass after pass.
 constexpr int32_t kRunsKept = 1024;
 // The windows of a word, kept as a few stretches of bands.
 constexpr int32_t kStretchesPerWord = 4;
@@ -173,8 +183,8 @@ constexpr int32_t kStretchesPerWord = 4;
 // whole bands firstBand to lastBand at most, and not the band before or
 // after those it covers, so it lies in the rows 8 x firstBand - 7 to
 // 8 x lastBand + 15, which no other stretch of the word reaches. A word
-// whose runs do not fit in the room kept for them is swept over these rows
-// once the chunk is sifted.
+// with more runs open at once than the room kept for them is swept over
+// these rows once the chunk is sifted.
 struct BandStretch {
     int32_t firstBand;  // the first band of its first window
     int32_t lastBand;   // the last band of its last window
@@ -182,8 +192,11 @@ struct BandStretch {
 };
 
 struct ColumnSift {
-    int32_t firstWord;  // the chunk's first word
-    int32_t words;      // its words
+    int32_t firstWord;  // the first word sifted in this pass over the chunk
+    int32_t words;      // the words from there to the chunk's end
+    bool rowPass;       // the row pass runs as the rows are read
+    uint64_t fromRun;   // the least key of a run kept (earlier ones are stored)
+    uint64_t firstColumns;  // pixel order: the first word's columns sifted
     int32_t firstByte;  // the first byte of each row sifted
     int32_t bytes;      // bytes of each row sifted
     int32_t lanes;      // lanes that hold them
@@ -201,15 +214,24 @@ struct ColumnSift {
     uint64_t runs[kRunsKept];  // long runs, x << 32 | first row
     int32_t runCount;
     int32_t appendLimit;       // kRunsKept, or 0 once runs is kept as a heap
+    bool truncated;            // the heap holds the first kRunsKept runs of more
     uint64_t pending[kOpenRunsPerWord];  // runs ended while runs was full
     int32_t pendingCount;
     int32_t seedRoom;          // the seed list's room left, as SiftChunk last saw it
 };
 
-void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words, bool avx2) {
+// Sets up a pass over the columns of words firstWord to firstWord + words
+// - 1 that keeps the long runs whose keys are fromRun or more (fromRun
+// lies in word firstWord); rowPass runs the row pass as the rows are read.
+void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words, bool avx2,
+               bool rowPass, uint64_t fromRun) {
     const int32_t rowBytes = RowBytes(width);
     sift->avx2 = avx2;
+    sift->rowPass = rowPass;
+    sift->fromRun = fromRun;
+    sift->firstColumns = ~0ull >> (static_cast<int32_t>(fromRun >> 32) - firstWord * kWordPixels);
     sift->appendLimit = kRunsKept;
+    sift->truncated = false;
     sift->pendingCount = 0;
     sift->firstWord = firstWord;
     sift->words = words;
@@ -561,25 +583,26 @@ void AddWindow(ColumnSift *sift, int32_t w, int32_t lastBand, uint64_t columns) 
     stretches[count - 1].columns |= columns;
 }
 
-// Keeps the long run `run` (x << 32 | first row) of a chunk whose
-// kRunsKept runs are kept already; returns false when there is no room
-// for it. A chunk whose runs will fill the seed list anyway (the list has
-// room left for no more than kRunsKept seeds) then keeps only as many as
-// that room, the first in column order: every run after them would be
-// stored past the list's end, since each run kept, or the seed that a
-// sweep of its word finds in its place, comes before it. The room only
-// shrinks as the row pass stores seeds, and the runs are then kept as a
-// heap with the last on top. A page of large bold print holds more long
-// column runs than the search keeps, and each word whose run found no
-// room was otherwise swept whole.
-bool KeepRunOnceFull(ColumnSift *sift, uint64_t run) {
+// Keeps the long run `run` (as RunKey) of a chunk whose kRunsKept runs
+// are kept already. From then on the runs are kept as a heap with the last
+// in column order on top, and a run before it takes its place, so that
+// the heap holds the first runs of the pass. When the seed list has room
+// left for no more than kRunsKept seeds, the heap keeps only as many as
+// that room: every run after them would be stored past the list's end,
+// since each run kept, or the seed that a sweep of its word finds in its
+// place, comes before it (the room only shrinks as the row pass stores
+// seeds). With more room, the pass is marked truncated: the runs after the
+// heap's are left to the next pass. A page of large bold print at 600 dpi
+// holds more long column runs than the search keeps.
+void KeepRunOnceFull(ColumnSift *sift, uint64_t run) {
     uint64_t *const runs = sift->runs;
     int32_t &kept = sift->runCount;
-    const int32_t room = sift->seedRoom;
     if (sift->appendLimit != 0) {
-        if (room > kRunsKept) return false;
-        // The first `room` runs in column order, found at once.
-        if (kept > room) {
+        const int32_t room = sift->seedRoom;
+        if (room > kRunsKept) {
+            sift->truncated = true;
+        } else if (kept > room) {
+            // The first `room` runs in column order, found at once.
             std::nth_element(runs, runs + room, runs + kept);
             kept = room;
         }
@@ -593,23 +616,15 @@ bool KeepRunOnceFull(ColumnSift *sift, uint64_t run) {
         runs[kept - 1] = run;
         std::push_heap(runs, runs + kept);
     }
-    return true;
 }
 
-// Takes the runs that word w's last TakeRunEnds found with no room left
-// to append them (a call ends at most kOpenRunsPerWord runs, all open);
-// a word with a run that cannot be kept is left to the sweep. This is
-// done after the call, so that the call's loops, run for every change of
-// a word's windows, hold no call of their own.
-void TakePendingRuns(ColumnSift *sift, int32_t w) {
-    const int32_t pending = sift->pendingCount;
+// Takes the runs that a word's last TakeRunEnds found with no room left
+// to append them (a call ends at most kOpenRunsPerWord runs, all open).
+// This is done after the call, so that the call's loops, run for every
+// change of a word's windows, hold no call of their own.
+void TakePendingRuns(ColumnSift *sift) {
+    for (int32_t i = 0; i < sift->pendingCount; ++i) KeepRunOnceFull(sift, sift->pending[i]);
     sift->pendingCount = 0;
-    for (int32_t i = 0; i < pending; ++i) {
-        if (!KeepRunOnceFull(sift, sift->pending[i])) {
-            sift->swept[w] = true;
-            return;
-        }
-    }
 }
 
 // Notes the runs of word w's columns `starting` whose stretch of windows
@@ -617,7 +632,9 @@ void TakePendingRuns(ColumnSift *sift, int32_t w) {
 // is not clear for them) and ends those of the columns `ending` whose
 // stretch ended with the band before `band` (the run's end lies in band
 // `band`, which is not clear for them, or is the rows left below the last
-// whole band). A word whose runs do not fit is left to the sweep.
+// whole band). A word with more runs open than it can keep is left to the
+// sweep. Runs before sift->fromRun, stored by an earlier pass, are passed
+// over.
 void TakeRunEnds(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *sift,
                  int32_t w, int32_t band, uint64_t starting, uint64_t ending) {
     if (sift->swept[w]) return;
@@ -642,8 +659,8 @@ void TakeRunEnds(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
             openColumn[i] = openColumn[open];
             openStart[i] = openStart[open];
             if (y - start <= kLongestShortRun) continue;
-            const uint64_t run =
-                static_cast<uint64_t>(word * kWordPixels + c) << 32 | static_cast<uint32_t>(start);
+            const uint64_t run = RunKey(word * kWordPixels + c, start);
+            if (run < sift->fromRun) continue;
             if (sift->runCount < sift->appendLimit) {
                 sift->runs[sift->runCount++] = run;
             } else {
@@ -694,8 +711,9 @@ void TakeWindows(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
         for (int32_t k = 0; k < kLaneWords; ++k) {
             const int32_t w = l * kLaneWords + k;
             if (w >= sift->words) break;
-            const uint64_t columns =
-                SwapToPixelOrder(clear[k]) & InsidePixels(width, sift->firstWord + w);
+            const uint64_t columns = SwapToPixelOrder(clear[k]) &
+                                     InsidePixels(width, sift->firstWord + w) &
+                                     (w == 0 ? sift->firstColumns : ~0ull);
             const uint64_t before = sift->window[w];
             if (columns != 0) {
                 AddWindow(sift, w, band, columns);
@@ -704,7 +722,7 @@ void TakeWindows(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
             if (columns != before) {
                 TakeRunEnds(mask, width, height, sift, w, band, columns & ~before,
                             before & ~columns);
-                if (sift->pendingCount != 0) TakePendingRuns(sift, w);
+                if (sift->pendingCount != 0) TakePendingRuns(sift);
                 sift->window[w] = columns;
             }
         }
@@ -712,14 +730,14 @@ void TakeWindows(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
     sift->windowLanes = windowLanes;
 }
 
-// The long runs of word `word`'s columns that its stretches name, stored
-// column by column from left to right. Each stretch's rows are swept once,
-// top to bottom, and the runs found kept by column; a word with more runs
-// than that can keep has its columns scanned one by one. Returns true when
-// the list has filled.
+// The long runs whose keys lie in from to upTo of word `word`'s columns
+// that its stretches name, stored column by column from left to right.
+// Each stretch's rows are swept once, top to bottom, and the runs found
+// kept by column; a word with more runs than that can keep has its columns
+// scanned one by one. Returns true when the list has filled.
 bool SweepWord(uint8_t *const *mask, int32_t width, int32_t height, int32_t word,
-               const BandStretch *stretches, int32_t stretchCount, PixelPoint *seeds,
-               int32_t capacity, int32_t *count) {
+               const BandStretch *stretches, int32_t stretchCount, uint64_t from,
+               uint64_t upTo, PixelPoint *seeds, int32_t capacity, int32_t *count) {
     const int32_t first = word * kWordBytes;
     const int32_t bytes = WordByteCount(RowBytes(width), word);
     int32_t runStart[kRunsKept];
@@ -773,11 +791,15 @@ bool SweepWord(uint8_t *const *mask, int32_t width, int32_t height, int32_t word
         if ((named & (0x8000000000000000ull >> c)) == 0) continue;
         const int32_t x = word * kWordPixels + c;
         if (overflow) {
-            if (FindColumnSeeds(mask, height, x, seeds, capacity, count)) return true;
+            if (FindColumnSeeds(mask, height, x, from, upTo, seeds, capacity, count))
+                return true;
             continue;
         }
-        for (int32_t r = firstRun[c]; r >= 0; r = nextRun[r])
-            if (StoreSeed(seeds, capacity, count, x, runStart[r])) return true;
+        for (int32_t r = firstRun[c]; r >= 0; r = nextRun[r]) {
+            const uint64_t key = RunKey(x, runStart[r]);
+            if (key >= from && key <= upTo && StoreSeed(seeds, capacity, count, x, runStart[r]))
+                return true;
+        }
     }
     return false;
 }
@@ -789,7 +811,7 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
                PixelPoint *seeds, int32_t capacity, int32_t *count) {
     const int32_t rowBytes = RowBytes(width);
     const int32_t words = RowWords(rowBytes);
-    const bool rowPass = sift->firstWord == 0;
+    const bool rowPass = sift->rowPass;
     const int32_t bands = height / kBandRows;
     for (int32_t band = 0; band < bands; ++band) {
         const int32_t y0 = band * kBandRows;
@@ -831,25 +853,29 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
     for (int32_t w = 0; w < sift->words; ++w) {
         if (sift->window[w] == 0) continue;
         TakeRunEnds(mask, width, height, sift, w, bands, 0, sift->window[w]);
-        if (sift->pendingCount != 0) TakePendingRuns(sift, w);
+        if (sift->pendingCount != 0) TakePendingRuns(sift);
     }
     return false;
 }
 
-// Stores the long runs of the sifted chunk, column by column. Returns true
+// Stores the long runs of the sifted pass, column by column: all of them,
+// or, when the pass is truncated, those up to the last run kept, which the
+// runs then end with (the rest are left to the next pass). Returns true
 // when the list has filled.
 bool StoreChunkRuns(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *sift,
                     PixelPoint *seeds, int32_t capacity, int32_t *count) {
-    // The runs were kept as they ended, by row; x << 32 | y orders them by
+    // The runs were kept as they ended, by row; their keys order them by
     // column, and within a column by row.
     std::sort(sift->runs, sift->runs + sift->runCount);
+    const uint64_t upTo = sift->truncated ? sift->runs[sift->runCount - 1] : ~0ull;
     int32_t next = 0;
     for (int32_t w = 0; w < sift->words; ++w) {
         const int32_t word = sift->firstWord + w;
-        const uint64_t wordEnd = static_cast<uint64_t>((word + 1) * kWordPixels) << 32;
+        if (RunKey(word * kWordPixels, 0) > upTo) break;
+        const uint64_t wordEnd = RunKey((word + 1) * kWordPixels, 0);
         if (sift->swept[w]) {
             if (SweepWord(mask, width, height, word, sift->stretches[w], sift->stretchCount[w],
-                          seeds, capacity, count))
+                          sift->fromRun, upTo, seeds, capacity, count))
                 return true;
         } else {
             for (int32_t i = next; i < sift->runCount && sift->runs[i] < wordEnd; ++i) {
@@ -913,11 +939,21 @@ int32_t FindSeedsUsing(uint8_t *const *mask, int32_t width, int32_t height,
     (void)mayUseAvx2;
     ColumnSift sift;
     for (int32_t chunk = 0; chunk < words; chunk += kSiftWords) {
-        StartSift(&sift, width, chunk, words - chunk < kSiftWords ? words - chunk : kSiftWords,
-                  avx2);
-        if (SiftChunk(mask, width, height, &sift, seeds, capacity, &count) ||
-            StoreChunkRuns(mask, width, height, &sift, seeds, capacity, &count))
-            return count;
+        const int32_t chunkEnd = words - chunk < kSiftWords ? words : chunk + kSiftWords;
+        uint64_t fromRun = RunKey(chunk * kWordPixels, 0);
+        bool rowPass = chunk == 0;
+        while (true) {
+            const int32_t firstWord = static_cast<int32_t>(fromRun >> 32) / kWordPixels;
+            StartSift(&sift, width, firstWord, chunkEnd - firstWord, avx2, rowPass, fromRun);
+            if (SiftChunk(mask, width, height, &sift, seeds, capacity, &count) ||
+                StoreChunkRuns(mask, width, height, &sift, seeds, capacity, &count))
+                return count;
+            if (!sift.truncated) break;
+            // Each pass stores kRunsKept runs at least, so the next begins
+            // further on.
+            fromRun = sift.runs[sift.runCount - 1] + 1;
+            rowPass = false;
+        }
     }
     return count;
 }

@@ -173,8 +173,11 @@ TEST(FindSeedsDifferential, EntirelyClearMasksFillInEitherPass) {
 // Borderline crowds fill the first 200 columns the same way with runs of
 // exactly 50 and 51 pixels in turn; on a mask 2000 rows tall a word's 64
 // columns then hold more long runs than a sweep keeps, so its columns are
-// scanned one by one, and that scan meets both lengths.
-enum class Crowd { kNone, kDense, kSparse, kBorderline };
+// scanned one by one, and that scan meets both lengths. Sparse crowds over
+// a dense foot add a clear stretch of 61 rows across the whole mask near
+// its bottom, where every word opens more runs at once than it keeps, so
+// that words whose runs were kept at first are swept after all.
+enum class Crowd { kNone, kDense, kSparse, kBorderline, kSparseOverDenseFoot };
 
 TestBitmap BarsMask(int32_t width, int32_t height, int32_t bars, Crowd crowd, uint32_t seed) {
     std::mt19937 random(seed);
@@ -198,7 +201,8 @@ TestBitmap BarsMask(int32_t width, int32_t height, int32_t bars, Crowd crowd, ui
         if (i % 3 == 0) mask.Fill(x, y + length + 1 + below(8), x, y + 2 * length, false);
     }
     if (crowd == Crowd::kNone) return mask;
-    const int32_t columns = crowd == Crowd::kSparse ? width : width < 200 ? width : 200;
+    const bool sparse = crowd == Crowd::kSparse || crowd == Crowd::kSparseOverDenseFoot;
+    const int32_t columns = sparse ? width : width < 200 ? width : 200;
     if (crowd == Crowd::kBorderline) {
         for (int32_t x = 0; x < columns; ++x) {
             mask.Fill(x, 0, x, height - 1, false);
@@ -207,11 +211,13 @@ TestBitmap BarsMask(int32_t width, int32_t height, int32_t bars, Crowd crowd, ui
         }
         return mask;
     }
-    const int32_t step = crowd == Crowd::kSparse ? 9 : 1;
+    const int32_t step = sparse ? 9 : 1;
     for (int32_t x = 0; x < columns; x += step) {
         mask.Fill(x, 0, x, height - 1, false);
         for (int32_t y = 51 + below(3); y < height; y += 52) mask.Put(x, y, true);
     }
+    if (crowd == Crowd::kSparseOverDenseFoot)
+        mask.Fill(0, height - 101, width - 1, height - 41, false);
     return mask;
 }
 
@@ -242,7 +248,8 @@ TEST(FindSeedsDifferential, LoneRowRunsAcrossPieceBoundaries) {
 
 // The column pass on tall masks (a long run found from the bands where it
 // begins and ends), on masks with more runs than the search keeps at once
-// (found again by sweeping, or, with the list too short for them all,
+// (the first of them stored, the rest found by further passes, some of
+// them in words that are swept; or, with the list too short for them all,
 // only the first of them kept: capacities around the runs kept), and on
 // masks wider than 8192 pixels, sifted in two chunks, whose last chunk
 // alone holds some long row runs.
@@ -260,9 +267,11 @@ TEST(FindSeedsDifferential, BandEdgesCrowdedAndWideMasks) {
         {600, 1200, 50, Crowd::kSparse},      {8192 + 64, 130, 300, Crowd::kNone},
         {8300, 97, 200, Crowd::kNone},        {8257, 160, 100, Crowd::kDense},
         {70, 2000, 10, Crowd::kBorderline},   {600, 3000, 0, Crowd::kSparse},
+        {600, 3000, 0, Crowd::kSparseOverDenseFoot},
     };
-    // Long runs the search keeps for a chunk before it sweeps words again
-    // or, when the list will fill anyway, keeps only the first of them.
+    // Long runs the search keeps for a chunk before it stores the first of
+    // them and takes the rest in another pass or, when the list will fill
+    // anyway, keeps only the first of them.
     constexpr int32_t kRunsKept = 1024;
     uint32_t seed = 5;
     for (const Case c : cases) {
