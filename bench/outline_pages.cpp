@@ -4,6 +4,7 @@
 // per-pixel form:
 //
 //   outline_pages [--page NAME | --file IMAGE ...] [--calls N] [--per-pixel-calls N]
+//                 [--max-regions N]
 //
 // The trace and the frame test cost a few nanoseconds for each outline
 // point the region loop records, whatever the page, so on these pages
@@ -13,7 +14,10 @@
 // (31 by default) and the per-pixel form with 3, each call on a fresh
 // copy of the page; the program prints one line per page: the median
 // memcpy, the median call, their ratio, the per-pixel form's median, the
-// speed-up and the blocks each form found.
+// speed-up and the blocks each form found, and fails if the two counts
+// differ. Both forms are given room for 64 blocks, as the bundled hosts
+// give it, or for --max-regions N (a host that allows more blocks gives
+// the seed search a longer list).
 //
 // --file times the pages of an image file instead, a real scan say, each
 // made 1 bpp as the reverse-video tool makes it (built where the tool is,
@@ -175,7 +179,7 @@ double MemcpyNs(const BenchPage &page) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: outline_pages [--page NAME | --file IMAGE ...] [--calls N]"
-                 " [--per-pixel-calls N]\n"
+                 " [--per-pixel-calls N] [--max-regions N]\n"
                  "NAME: a page as the table names it, such as \"forty rules\"\n"
                  "IMAGE: an image file the reverse-video tool reads; every page of it\n");
     return 2;
@@ -222,6 +226,7 @@ int main(int argc, char **argv) {
     std::vector<BenchPage> filePages;
     long calls = 31;
     long perPixelCalls = 3;
+    long maxRegions = 64;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -235,6 +240,9 @@ int main(int argc, char **argv) {
         } else if (arg == "--per-pixel-calls") {
             perPixelCalls = std::strtol(argv[++i], nullptr, 10);
             if (perPixelCalls < 1) return Usage();
+        } else if (arg == "--max-regions") {
+            maxRegions = std::strtol(argv[++i], nullptr, 10);
+            if (maxRegions < 1 || maxRegions > 1000000) return Usage();
         } else {
             return Usage();
         }
@@ -249,12 +257,19 @@ int main(int argc, char **argv) {
     for (const BenchPage &page : pages) {
         if (!only.empty() && page.name != only) continue;
         const double copy = MemcpyNs(page);
-        const reverse_bench::CallTimes call = reverse_bench::TimeCalls(page, calls, ReverseVideo);
+        const auto regions = static_cast<int32_t>(maxRegions);
+        const reverse_bench::CallTimes call =
+            reverse_bench::TimeCalls(page, calls, ReverseVideo, regions);
         const reverse_bench::CallTimes perPixel = reverse_bench::TimeCalls(
-            page, perPixelCalls, reverse::reference::ReverseVideoReference);
+            page, perPixelCalls, reverse::reference::ReverseVideoReference, regions);
         if (call.result != REVERSE_OK || perPixel.result != REVERSE_OK) {
             std::fprintf(stderr, "outline_pages: %s: the call gave %d, the per-pixel form %d\n",
                          page.name.c_str(), call.result, perPixel.result);
+            return 1;
+        }
+        if (call.blocks != perPixel.blocks) {
+            std::fprintf(stderr, "outline_pages: %s: the call found %d blocks, the per-pixel "
+                         "form %d\n", page.name.c_str(), call.blocks, perPixel.blocks);
             return 1;
         }
         std::printf("%-18s %10.1f %10.1f %8.1f %13.1f %9.1f %3d/%d\n", page.name.c_str(),

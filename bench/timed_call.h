@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // timed_call.h - how long a call takes on a benchmark page, timed as a
 // host makes it: each call on a fresh copy of the page, made outside the
-// timed part, with room for 64 blocks.
+// timed part, with room for 64 blocks unless the caller asks for more.
 #ifndef REVERSE_BENCH_TIMED_CALL_H
 #define REVERSE_BENCH_TIMED_CALL_H
 
@@ -23,12 +23,13 @@ struct CallTimes {
 };
 
 // Makes `calls` calls (at least one) of `call` on copies of `original`,
-// and stops at the first that does not give REVERSE_OK.
+// with room for maxRegions blocks (1 or more), and stops at the first that
+// does not give REVERSE_OK.
 inline CallTimes TimeCalls(const BenchPage &original, long calls,
-                           int (*call)(ReverseVideoPage *)) {
+                           int (*call)(ReverseVideoPage *), int32_t maxRegions = 64) {
     CallTimes times;
     std::vector<double> nanoseconds;
-    std::vector<RegionRect> regions(64);
+    std::vector<RegionRect> regions(static_cast<size_t>(maxRegions));
     for (long i = 0; i < std::max(calls, 1L); ++i) {
         BenchPage page = CopyPage(original);
         ReverseVideoPage record{};
