@@ -133,19 +133,17 @@ inline uint64_t RunKey(int32_t x, int32_t start) {
     return static_cast<uint64_t>(x) << 32 | static_cast<uint32_t>(start);
 }
 
-// The column pass on column x, pixel by pixel, storing the long runs whose
-// keys lie in from to upTo. Returns true when the list has filled.
-bool FindColumnSeeds(uint8_t *const *mask, int32_t height, int32_t x, uint64_t from,
-                     uint64_t upTo, PixelPoint *seeds, int32_t capacity, int32_t *count) {
+// The column pass on column x, pixel by pixel. Returns true when the list
+// has filled.
+bool FindColumnSeeds(uint8_t *const *mask, int32_t height, int32_t x,
+                     PixelPoint *seeds, int32_t capacity, int32_t *count) {
     int32_t y = 0;
     while (y < height) {
         while (y < height && PixelIsSet(mask, x, y)) ++y;
         if (y == height) break;
         const int32_t start = y;
         while (y < height && !PixelIsSet(mask, x, y)) ++y;
-        const uint64_t key = RunKey(x, start);
-        if (y - start > kLongestShortRun && key >= from && key <= upTo &&
-            StoreSeed(seeds, capacity, count, x, start))
+        if (y - start > kLongestShortRun && StoreSeed(seeds, capacity, count, x, start))
             return true;
     }
     return false;
@@ -171,9 +169,12 @@ static_assert(kSiftLanes <= 64, "a bit for each lane");
 constexpr int32_t kLaneBytes = kLaneWords * kWordBytes;
 // Runs of a word whose start is found and whose end is not yet.
 constexpr int32_t kOpenRunsPerWord = 8;
-// Long runs of a chunk kept until the chunk is done. A chunk with more
-// keeps the first kRunsKept in column order, stores them and is sifted
-// again for the runs after the last of them, pass after pass.
+// Long runs of a pass over a chunk's columns kept until the pass is done.
+// A pass that finds more keeps only the first runs that the seed list has
+// room for, when that room is no larger; otherwise it keeps the runs of
+// its first words only, as many words as fit, and stores those, and the
+// words after them are sifted again in passes narrow enough for their
+// runs, as the pass counted them.
 constexpr int32_t kRunsKept = 1024;
 // The windows of a word, kept as a few stretches of bands.
 constexpr int32_t kStretchesPerWord = 4;
@@ -183,8 +184,9 @@ constexpr int32_t kStretchesPerWord = 4;
 // whole bands firstBand to lastBand at most, and not the band before or
 // after those it covers, so it lies in the rows 8 x firstBand - 7 to
 // 8 x lastBand + 15, which no other stretch of the word reaches. A word
-// with more runs open at once than the room kept for them is swept over
-// these rows once the chunk is sifted.
+// with more runs open at once than the room kept for them, or a pass of
+// one word with more runs than it keeps, is swept over these rows once the
+// pass is done.
 struct BandStretch {
     int32_t firstBand;  // the first band of its first window
     int32_t lastBand;   // the last band of its last window
@@ -192,11 +194,9 @@ struct BandStretch {
 };
 
 struct ColumnSift {
-    int32_t firstWord;  // the first word sifted in this pass over the chunk
-    int32_t words;      // the words from there to the chunk's end
+    int32_t firstWord;  // the first word of this pass over the chunk's columns
+    int32_t words;      // its words
     bool rowPass;       // the row pass runs as the rows are read
-    uint64_t fromRun;   // the least key of a run kept (earlier ones are stored)
-    uint64_t firstColumns;  // pixel order: the first word's columns sifted
     int32_t firstByte;  // the first byte of each row sifted
     int32_t bytes;      // bytes of each row sifted
     int32_t lanes;      // lanes that hold them
@@ -211,27 +211,27 @@ struct ColumnSift {
     int32_t openStart[kSiftWords][kOpenRunsPerWord];   // its run's first row
     int32_t openCount[kSiftWords];
     bool swept[kSiftWords];  // the word's runs are found by a sweep
-    uint64_t runs[kRunsKept];  // long runs, x << 32 | first row
+    int32_t wordRuns[kSiftWords];  // long runs found in the word (until it is swept)
+    uint64_t runs[kRunsKept];      // long runs, as RunKey
     int32_t runCount;
-    int32_t appendLimit;       // kRunsKept, or 0 once runs is kept as a heap
-    bool truncated;            // the heap holds the first kRunsKept runs of more
-    uint64_t pending[kOpenRunsPerWord];  // runs ended while runs was full
+    int32_t appendLimit;  // kRunsKept until runs fills, then 0
+    bool byWords;         // runs filled with more room left in the list
+    int32_t keptWords;    // by words: the runs kept are all those of words 0 to keptWords - 1
+    uint64_t pending[kOpenRunsPerWord];  // runs ended once runs had filled
     int32_t pendingCount;
-    int32_t seedRoom;          // the seed list's room left, as SiftChunk last saw it
+    int32_t seedRoom;  // the seed list's room left, as SiftChunk last saw it
 };
 
 // Sets up a pass over the columns of words firstWord to firstWord + words
-// - 1 that keeps the long runs whose keys are fromRun or more (fromRun
-// lies in word firstWord); rowPass runs the row pass as the rows are read.
+// - 1; rowPass runs the row pass as the rows are read.
 void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words, bool avx2,
-               bool rowPass, uint64_t fromRun) {
+               bool rowPass) {
     const int32_t rowBytes = RowBytes(width);
     sift->avx2 = avx2;
     sift->rowPass = rowPass;
-    sift->fromRun = fromRun;
-    sift->firstColumns = ~0ull >> (static_cast<int32_t>(fromRun >> 32) - firstWord * kWordPixels);
     sift->appendLimit = kRunsKept;
-    sift->truncated = false;
+    sift->byWords = false;
+    sift->keptWords = words;
     sift->pendingCount = 0;
     sift->firstWord = firstWord;
     sift->words = words;
@@ -245,6 +245,7 @@ void StartSift(ColumnSift *sift, int32_t width, int32_t firstWord, int32_t words
         sift->stretchCount[w] = 0;
         sift->openCount[w] = 0;
         sift->swept[w] = false;
+        sift->wordRuns[w] = 0;
     }
     sift->runCount = 0;
 }
@@ -583,34 +584,28 @@ void AddWindow(ColumnSift *sift, int32_t w, int32_t lastBand, uint64_t columns) 
     stretches[count - 1].columns |= columns;
 }
 
-// Keeps the long run `run` (as RunKey) of a chunk whose kRunsKept runs
-// are kept already. From then on the runs are kept as a heap with the last
-// in column order on top, and a run before it takes its place, so that
-// the heap holds the first runs of the pass. When the seed list has room
-// left for no more than kRunsKept seeds, the heap keeps only as many as
-// that room: every run after them would be stored past the list's end,
-// since each run kept, or the seed that a sweep of its word finds in its
-// place, comes before it (the room only shrinks as the row pass stores
-// seeds). With more room, the pass is marked truncated: the runs after the
-// heap's are left to the next pass. A page of large bold print at 600 dpi
-// holds more long column runs than the search keeps.
+// Keeps the long run `run` of a pass whose kRunsKept runs are kept already
+// while the seed list has room left for no more than kRunsKept seeds: the
+// pass then keeps only as many runs as that room, the first in column
+// order, since every run after them would be stored past the list's end
+// (each run kept, or the seed that a sweep of its word finds in its place,
+// comes before it). The room only shrinks as the row pass stores seeds,
+// and the runs are kept as a heap with the last on top, a run before it
+// taking its place. A page of large bold print at 600 dpi holds more long
+// column runs than the search keeps.
 void KeepRunOnceFull(ColumnSift *sift, uint64_t run) {
     uint64_t *const runs = sift->runs;
     int32_t &kept = sift->runCount;
     if (sift->appendLimit != 0) {
         const int32_t room = sift->seedRoom;
-        if (room > kRunsKept) {
-            sift->truncated = true;
-        } else if (kept > room) {
-            // The first `room` runs in column order, found at once.
+        // The first `room` runs in column order, found at once.
+        if (kept > room) {
             std::nth_element(runs, runs + room, runs + kept);
             kept = room;
         }
         std::make_heap(runs, runs + kept);
         sift->appendLimit = 0;
     }
-    // The room has not grown since, so the runs kept still cover it; a
-    // run before the last of them takes its place.
     if (run < runs[0]) {
         std::pop_heap(runs, runs + kept);
         runs[kept - 1] = run;
@@ -618,13 +613,66 @@ void KeepRunOnceFull(ColumnSift *sift, uint64_t run) {
     }
 }
 
-// Takes the runs that a word's last TakeRunEnds found with no room left
-// to append them (a call ends at most kOpenRunsPerWord runs, all open).
-// This is done after the call, so that the call's loops, run for every
-// change of a word's windows, hold no call of their own.
-void TakePendingRuns(ColumnSift *sift) {
-    for (int32_t i = 0; i < sift->pendingCount; ++i) KeepRunOnceFull(sift, sift->pending[i]);
+// Makes room for a run of word w (one of the words kept) in the full
+// runs by leaving out the runs of the last words kept; returns true when
+// the run is still to be kept. The words after the first ones whose runs
+// fill the seed list's room can never be stored, and go first: the room
+// only shrinks as the row pass stores seeds, and those runs stay. When that
+// frees nothing, the last words kept go, word after word, until one of
+// them held a run, or until word w goes too (the runs are then all of
+// words up to w); the passes after take them. Each word is left out at
+// most once in a pass, and its runs are still counted.
+bool MakeRoomForRun(ColumnSift *sift, int32_t w) {
+    int32_t kept = 0;
+    for (int32_t before = 0; kept < sift->keptWords && before < sift->seedRoom; ++kept)
+        before += sift->wordRuns[kept];
+    int32_t freed = 0;
+    for (int32_t v = kept; v < sift->keptWords; ++v) freed += sift->wordRuns[v];
+    while (kept > w && freed == 0) {
+        --kept;
+        freed = sift->wordRuns[kept];
+    }
+    sift->keptWords = kept;
+    const uint64_t end = RunKey((sift->firstWord + kept) * kWordPixels, 0);
+    int32_t count = 0;
+    for (int32_t i = 0; i < sift->runCount; ++i) {
+        const uint64_t run = sift->runs[i];
+        sift->runs[count] = run;
+        count += run < end;
+    }
+    sift->runCount = count;
+    return w < kept;
+}
+
+// Takes the runs that word w's last TakeRunEnds found once the runs had
+// filled (a call ends at most kOpenRunsPerWord runs, all open), as
+// KeepRunOnceFull or by words, as the room left when they filled decides.
+// Kept by words, a run of a word left out is not kept, and the word of a
+// one-word pass whose runs overflow is left to the sweep. This is done
+// after the call, so that the call's loops, run for every change of a
+// word's windows, hold no call of their own.
+void TakePendingRuns(ColumnSift *sift, int32_t w) {
+    const int32_t pending = sift->pendingCount;
     sift->pendingCount = 0;
+    if (sift->appendLimit != 0 && sift->seedRoom > kRunsKept) {
+        sift->byWords = true;
+        sift->appendLimit = 0;
+    }
+    for (int32_t i = 0; i < pending; ++i) {
+        if (!sift->byWords) {
+            KeepRunOnceFull(sift, sift->pending[i]);
+            continue;
+        }
+        if (w >= sift->keptWords) return;
+        if (sift->runCount == kRunsKept) {
+            if (sift->words == 1) {
+                sift->swept[w] = true;
+                return;
+            }
+            if (!MakeRoomForRun(sift, w)) return;
+        }
+        sift->runs[sift->runCount++] = sift->pending[i];
+    }
 }
 
 // Notes the runs of word w's columns `starting` whose stretch of windows
@@ -633,8 +681,7 @@ void TakePendingRuns(ColumnSift *sift) {
 // stretch ended with the band before `band` (the run's end lies in band
 // `band`, which is not clear for them, or is the rows left below the last
 // whole band). A word with more runs open than it can keep is left to the
-// sweep. Runs before sift->fromRun, stored by an earlier pass, are passed
-// over.
+// sweep. Every run found is counted in the word's wordRuns.
 void TakeRunEnds(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *sift,
                  int32_t w, int32_t band, uint64_t starting, uint64_t ending) {
     if (sift->swept[w]) return;
@@ -659,8 +706,8 @@ void TakeRunEnds(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
             openColumn[i] = openColumn[open];
             openStart[i] = openStart[open];
             if (y - start <= kLongestShortRun) continue;
+            ++sift->wordRuns[w];
             const uint64_t run = RunKey(word * kWordPixels + c, start);
-            if (run < sift->fromRun) continue;
             if (sift->runCount < sift->appendLimit) {
                 sift->runs[sift->runCount++] = run;
             } else {
@@ -711,9 +758,8 @@ void TakeWindows(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
         for (int32_t k = 0; k < kLaneWords; ++k) {
             const int32_t w = l * kLaneWords + k;
             if (w >= sift->words) break;
-            const uint64_t columns = SwapToPixelOrder(clear[k]) &
-                                     InsidePixels(width, sift->firstWord + w) &
-                                     (w == 0 ? sift->firstColumns : ~0ull);
+            const uint64_t columns =
+                SwapToPixelOrder(clear[k]) & InsidePixels(width, sift->firstWord + w);
             const uint64_t before = sift->window[w];
             if (columns != 0) {
                 AddWindow(sift, w, band, columns);
@@ -722,7 +768,7 @@ void TakeWindows(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
             if (columns != before) {
                 TakeRunEnds(mask, width, height, sift, w, band, columns & ~before,
                             before & ~columns);
-                if (sift->pendingCount != 0) TakePendingRuns(sift);
+                if (sift->pendingCount != 0) TakePendingRuns(sift, w);
                 sift->window[w] = columns;
             }
         }
@@ -730,14 +776,14 @@ void TakeWindows(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift
     sift->windowLanes = windowLanes;
 }
 
-// The long runs whose keys lie in from to upTo of word `word`'s columns
-// that its stretches name, stored column by column from left to right.
-// Each stretch's rows are swept once, top to bottom, and the runs found
-// kept by column; a word with more runs than that can keep has its columns
-// scanned one by one. Returns true when the list has filled.
+// The long runs of word `word`'s columns that its stretches name, stored
+// column by column from left to right. Each stretch's rows are swept once,
+// top to bottom, and the runs found kept by column; a word with more runs
+// than that can keep has its columns scanned one by one. Returns true when
+// the list has filled.
 bool SweepWord(uint8_t *const *mask, int32_t width, int32_t height, int32_t word,
-               const BandStretch *stretches, int32_t stretchCount, uint64_t from,
-               uint64_t upTo, PixelPoint *seeds, int32_t capacity, int32_t *count) {
+               const BandStretch *stretches, int32_t stretchCount, PixelPoint *seeds,
+               int32_t capacity, int32_t *count) {
     const int32_t first = word * kWordBytes;
     const int32_t bytes = WordByteCount(RowBytes(width), word);
     int32_t runStart[kRunsKept];
@@ -791,15 +837,11 @@ bool SweepWord(uint8_t *const *mask, int32_t width, int32_t height, int32_t word
         if ((named & (0x8000000000000000ull >> c)) == 0) continue;
         const int32_t x = word * kWordPixels + c;
         if (overflow) {
-            if (FindColumnSeeds(mask, height, x, from, upTo, seeds, capacity, count))
-                return true;
+            if (FindColumnSeeds(mask, height, x, seeds, capacity, count)) return true;
             continue;
         }
-        for (int32_t r = firstRun[c]; r >= 0; r = nextRun[r]) {
-            const uint64_t key = RunKey(x, runStart[r]);
-            if (key >= from && key <= upTo && StoreSeed(seeds, capacity, count, x, runStart[r]))
-                return true;
-        }
+        for (int32_t r = firstRun[c]; r >= 0; r = nextRun[r])
+            if (StoreSeed(seeds, capacity, count, x, runStart[r])) return true;
     }
     return false;
 }
@@ -812,6 +854,7 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
     const int32_t rowBytes = RowBytes(width);
     const int32_t words = RowWords(rowBytes);
     const bool rowPass = sift->rowPass;
+    sift->seedRoom = capacity - *count;
     const int32_t bands = height / kBandRows;
     for (int32_t band = 0; band < bands; ++band) {
         const int32_t y0 = band * kBandRows;
@@ -853,41 +896,53 @@ bool SiftChunk(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *
     for (int32_t w = 0; w < sift->words; ++w) {
         if (sift->window[w] == 0) continue;
         TakeRunEnds(mask, width, height, sift, w, bands, 0, sift->window[w]);
-        if (sift->pendingCount != 0) TakePendingRuns(sift);
+        if (sift->pendingCount != 0) TakePendingRuns(sift, w);
     }
     return false;
 }
 
-// Stores the long runs of the sifted pass, column by column: all of them,
-// or, when the pass is truncated, those up to the last run kept, which the
-// runs then end with (the rest are left to the next pass). Returns true
-// when the list has filled.
+// Stores the long runs of the sifted pass's words kept, column by column:
+// a swept word's from its sweep, any other's from the runs kept. *stored
+// receives the number of words stored. Returns true when the list has
+// filled.
 bool StoreChunkRuns(uint8_t *const *mask, int32_t width, int32_t height, ColumnSift *sift,
-                    PixelPoint *seeds, int32_t capacity, int32_t *count) {
+                    PixelPoint *seeds, int32_t capacity, int32_t *count, int32_t *stored) {
     // The runs were kept as they ended, by row; their keys order them by
     // column, and within a column by row.
     std::sort(sift->runs, sift->runs + sift->runCount);
-    const uint64_t upTo = sift->truncated ? sift->runs[sift->runCount - 1] : ~0ull;
     int32_t next = 0;
-    for (int32_t w = 0; w < sift->words; ++w) {
+    for (int32_t w = 0; w < sift->keptWords; ++w) {
         const int32_t word = sift->firstWord + w;
-        if (RunKey(word * kWordPixels, 0) > upTo) break;
         const uint64_t wordEnd = RunKey((word + 1) * kWordPixels, 0);
+        int32_t end = next;
+        while (end < sift->runCount && sift->runs[end] < wordEnd) ++end;
         if (sift->swept[w]) {
             if (SweepWord(mask, width, height, word, sift->stretches[w], sift->stretchCount[w],
-                          sift->fromRun, upTo, seeds, capacity, count))
+                          seeds, capacity, count))
                 return true;
         } else {
-            for (int32_t i = next; i < sift->runCount && sift->runs[i] < wordEnd; ++i) {
+            for (int32_t i = next; i < end; ++i) {
                 const uint64_t run = sift->runs[i];
                 if (StoreSeed(seeds, capacity, count, static_cast<int32_t>(run >> 32),
                               static_cast<int32_t>(run & 0xFFFFFFFFu)))
                     return true;
             }
         }
-        while (next < sift->runCount && sift->runs[next] < wordEnd) ++next;
+        next = end;
     }
+    *stored = sift->keptWords;
     return false;
+}
+
+// The end of the next pass over a chunk's columns, which starts at word
+// first: as many words as fit in the runs kept by the counts of the
+// latest pass over each (counts, by word from the chunk's first, chunk),
+// one at least, and none past chunkEnd.
+int32_t NextPassEnd(const int32_t *counts, int32_t chunk, int32_t first, int32_t chunkEnd) {
+    int32_t end = first + 1;
+    int32_t runs = counts[first - chunk];
+    while (end < chunkEnd && runs + counts[end - chunk] <= kRunsKept) runs += counts[end++ - chunk];
+    return end;
 }
 
 }  // namespace
@@ -938,21 +993,28 @@ int32_t FindSeedsUsing(uint8_t *const *mask, int32_t width, int32_t height,
 #endif
     (void)mayUseAvx2;
     ColumnSift sift;
+    int32_t counts[kSiftWords];  // by word of the chunk: long runs its latest pass found
     for (int32_t chunk = 0; chunk < words; chunk += kSiftWords) {
         const int32_t chunkEnd = words - chunk < kSiftWords ? words : chunk + kSiftWords;
-        uint64_t fromRun = RunKey(chunk * kWordPixels, 0);
+        // The first pass takes the whole chunk. One whose runs overflow
+        // stores the words it kept and has counted the runs of the rest,
+        // which the next passes then take as many words at a time as
+        // those counts allow. A pass stores a word at least, unless its
+        // first word alone holds more runs than it keeps; the next pass is
+        // then that word alone, which is swept rather than overflow.
+        int32_t first = chunk;
+        int32_t end = chunkEnd;
         bool rowPass = chunk == 0;
-        while (true) {
-            const int32_t firstWord = static_cast<int32_t>(fromRun >> 32) / kWordPixels;
-            StartSift(&sift, width, firstWord, chunkEnd - firstWord, avx2, rowPass, fromRun);
+        while (first < chunkEnd) {
+            StartSift(&sift, width, first, end - first, avx2, rowPass);
+            int32_t stored = 0;
             if (SiftChunk(mask, width, height, &sift, seeds, capacity, &count) ||
-                StoreChunkRuns(mask, width, height, &sift, seeds, capacity, &count))
+                StoreChunkRuns(mask, width, height, &sift, seeds, capacity, &count, &stored))
                 return count;
-            if (!sift.truncated) break;
-            // Each pass stores kRunsKept runs at least, so the next begins
-            // further on.
-            fromRun = sift.runs[sift.runCount - 1] + 1;
+            for (int32_t w = 0; w < sift.words; ++w) counts[first - chunk + w] = sift.wordRuns[w];
+            first += stored;
             rowPass = false;
+            if (first < chunkEnd) end = NextPassEnd(counts, chunk, first, chunkEnd);
         }
     }
     return count;

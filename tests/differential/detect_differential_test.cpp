@@ -248,9 +248,10 @@ TEST(FindSeedsDifferential, LoneRowRunsAcrossPieceBoundaries) {
 
 // The column pass on tall masks (a long run found from the bands where it
 // begins and ends), on masks with more runs than the search keeps at once
-// (the first of them stored, the rest found by further passes, some of
-// them in words that are swept; or, with the list too short for them all,
-// only the first of them kept: capacities around the runs kept), and on
+// (the runs of the first words stored, the rest found by further passes,
+// some of them in words that are swept, one of them a word that holds more
+// runs than a pass keeps; or, with the list too short for them all, only
+// the first of them kept: capacities around the runs kept), and on
 // masks wider than 8192 pixels, sifted in two chunks, whose last chunk
 // alone holds some long row runs.
 TEST(FindSeedsDifferential, BandEdgesCrowdedAndWideMasks) {
@@ -267,11 +268,11 @@ TEST(FindSeedsDifferential, BandEdgesCrowdedAndWideMasks) {
         {600, 1200, 50, Crowd::kSparse},      {8192 + 64, 130, 300, Crowd::kNone},
         {8300, 97, 200, Crowd::kNone},        {8257, 160, 100, Crowd::kDense},
         {70, 2000, 10, Crowd::kBorderline},   {600, 3000, 0, Crowd::kSparse},
-        {600, 3000, 0, Crowd::kSparseOverDenseFoot},
+        {600, 3000, 0, Crowd::kSparseOverDenseFoot}, {70, 8000, 0, Crowd::kSparse},
     };
-    // Long runs the search keeps for a chunk before it stores the first of
-    // them and takes the rest in another pass or, when the list will fill
-    // anyway, keeps only the first of them.
+    // Long runs the search keeps in a pass before it keeps only those of
+    // its first words or, when the list will fill anyway, only the first
+    // of them.
     constexpr int32_t kRunsKept = 1024;
     uint32_t seed = 5;
     for (const Case c : cases) {
