@@ -584,28 +584,30 @@ void AddWindow(ColumnSift *sift, int32_t w, int32_t lastBand, uint64_t columns) 
     stretches[count - 1].columns |= columns;
 }
 
-// Keeps the long run `run` of a pass whose kRunsKept runs are kept already
-// while the seed list has room left for no more than kRunsKept seeds: the
-// pass then keeps only as many runs as that room, the first in column
-// order, since every run after them would be stored past the list's end
-// (each run kept, or the seed that a sweep of its word finds in its place,
-// comes before it). The room only shrinks as the row pass stores seeds,
-// and the runs are kept as a heap with the last on top, a run before it
-// taking its place. A page of large bold print at 600 dpi holds more long
-// column runs than the search keeps.
-void KeepRunOnceFull(ColumnSift *sift, uint64_t run) {
+// For a pass whose kRunsKept runs have just filled while the seed list has
+// room left for no more than kRunsKept seeds: keeps only as many runs as
+// that room, the first in column order, since every run after them would
+// be stored past the list's end (each run kept, or the seed that a sweep
+// of its word finds in its place, comes before it), as a heap with the
+// last on top. The room only shrinks as the row pass stores seeds. A page
+// of large bold print at 600 dpi holds more long column runs than the
+// search keeps.
+void KeepFirstRunsAsHeap(ColumnSift *sift) {
     uint64_t *const runs = sift->runs;
     int32_t &kept = sift->runCount;
-    if (sift->appendLimit != 0) {
-        const int32_t room = sift->seedRoom;
-        // The first `room` runs in column order, found at once.
-        if (kept > room) {
-            std::nth_element(runs, runs + room, runs + kept);
-            kept = room;
-        }
-        std::make_heap(runs, runs + kept);
-        sift->appendLimit = 0;
+    const int32_t room = sift->seedRoom;
+    if (kept > room) {
+        std::nth_element(runs, runs + room, runs + kept);
+        kept = room;
     }
+    std::make_heap(runs, runs + kept);
+}
+
+// Keeps the long run `run` in the heap of KeepFirstRunsAsHeap: a run before
+// the last one kept takes its place.
+void KeepRunInHeap(ColumnSift *sift, uint64_t run) {
+    uint64_t *const runs = sift->runs;
+    const int32_t kept = sift->runCount;
     if (run < runs[0]) {
         std::pop_heap(runs, runs + kept);
         runs[kept - 1] = run;
@@ -645,8 +647,8 @@ bool MakeRoomForRun(ColumnSift *sift, int32_t w) {
 }
 
 // Takes the runs that word w's last TakeRunEnds found once the runs had
-// filled (a call ends at most kOpenRunsPerWord runs, all open), as
-// KeepRunOnceFull or by words, as the room left when they filled decides.
+// filled (a call ends at most kOpenRunsPerWord runs, all open), in the
+// heap or by words, as the room left when they filled decides.
 // Kept by words, a run of a word left out is not kept, and the word of a
 // one-word pass whose runs overflow is left to the sweep. This is done
 // after the call, so that the call's loops, run for every change of a
@@ -654,13 +656,15 @@ bool MakeRoomForRun(ColumnSift *sift, int32_t w) {
 void TakePendingRuns(ColumnSift *sift, int32_t w) {
     const int32_t pending = sift->pendingCount;
     sift->pendingCount = 0;
-    if (sift->appendLimit != 0 && sift->seedRoom > kRunsKept) {
-        sift->byWords = true;
+    if (sift->appendLimit != 0) {
+        // The runs have just filled.
         sift->appendLimit = 0;
+        sift->byWords = sift->seedRoom > kRunsKept;
+        if (!sift->byWords) KeepFirstRunsAsHeap(sift);
     }
     for (int32_t i = 0; i < pending; ++i) {
         if (!sift->byWords) {
-            KeepRunOnceFull(sift, sift->pending[i]);
+            KeepRunInHeap(sift, sift->pending[i]);
             continue;
         }
         if (w >= sift->keptWords) return;
